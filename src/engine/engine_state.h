@@ -1,0 +1,90 @@
+// engine_state.h - the one process-wide engine state.
+//
+// Holds the dimensions a load fixes, the mode, every dictionary buffer (a
+// pointer that is null whenever the buffer is not held), the fixed-size tables
+// the data files fill and the per-call members of a recognition. Every stage
+// of the pipeline reads and writes this single instance, `engineState`.
+#ifndef NOKARI_ENGINE_ENGINE_STATE_H
+#define NOKARI_ENGINE_ENGINE_STATE_H
+
+#include <cstdint>
+
+#include "classify/candidate.h"
+
+namespace nokari {
+
+// Dimensions set by every load.
+constexpr int32_t kClassCount = 3268;
+constexpr int32_t kFeatureDim = 96;
+constexpr int32_t kEigenCount = 20;
+constexpr int32_t kSecondClassCount = 3394;
+
+// Fixed sizes that are constants rather than members.
+constexpr int kDirectionFeatureSize = 392;
+constexpr int kClusterCount = 200;
+constexpr int kClusterDim = 20;
+constexpr int kClusterMemberSlots = 3468;
+constexpr int kUserCodeSlots = 1024;
+constexpr int kAuxiliaryTableCount = 3;
+constexpr int kAuxiliaryTableLength = 3268;
+
+// Engine types and status codes, as in the public header.
+constexpr int32_t kEngineBase = 3;
+constexpr int32_t kEngineSecond = 9;
+constexpr int32_t kStatusOk = 0;
+constexpr int32_t kStatusBadArgument = 2;
+constexpr int32_t kStatusOutOfMemory = 4;
+constexpr int32_t kStatusFileTooShort = 16;
+constexpr int32_t kStatusCannotOpen = 17;
+
+struct EngineState {
+    // Dimensions.
+    int32_t classCount;
+    int32_t featureDim;
+    int32_t eigenCount;
+    int32_t secondClassCount;
+
+    // Mode: true after a load with engine type 9.
+    bool secondDictionaryEnabled;
+
+    // Heap buffers (null when not held).
+    uint16_t* classCodes;        // classCount, ordinary
+    float* featureVector;        // featureDim, aligned
+    float* eigenProjections;     // eigenCount, aligned
+    int16_t* classMeans;         // classCount x featureDim, aligned
+    Candidate* candidates;       // classCount, aligned, zero-filled
+    float* projectionMatrix;     // featureDim x 392, aligned
+    uint16_t* secondClassCodes;  // secondClassCount, ordinary, mode 9
+    int16_t* secondMeans;        // secondClassCount x featureDim, ordinary, mode 9
+    float* mqdfWeights;          // classCount x (eigenCount + 1), ordinary, by the loader
+    int8_t* eigenVectors;        // classCount x eigenCount x featureDim, by the loader
+    int16_t* userMeans;          // userCount x featureDim, by the loader when userCount > 0
+
+    // Fixed-size tables filled by the loader.
+    int16_t clusterCentres[kClusterCount][kClusterDim];
+    uint16_t clusterMembers[kClusterMemberSlots];
+    int16_t clusterStart[kClusterCount];
+    float auxiliaryTables[kAuxiliaryTableCount][kAuxiliaryTableLength];
+    uint16_t userCodes[kUserCodeSlots];
+    int32_t userCount;
+    float commonVariance;
+
+    // Per-call members of a recognition.
+    uint8_t recognitionFlags;
+    uint16_t workWidth;
+    uint16_t workHeight;
+    int32_t shapeClass;
+    int32_t candidateCount;
+
+    // True between a load that answered 0 and the next release; lets a
+    // recognition outside the Loaded state answer 2 instead of touching
+    // missing buffers.
+    bool loaded;
+};
+
+// The single process-wide state; zero at process start.
+extern EngineState engineState;
+
+}  // namespace nokari
+
+#endif

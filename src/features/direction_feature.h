@@ -1,0 +1,36 @@
+// direction_feature.h - pooling the direction planes into 392 values.
+#ifndef NOKARI_FEATURES_DIRECTION_FEATURE_H
+#define NOKARI_FEATURES_DIRECTION_FEATURE_H
+
+#include <cstdint>
+
+#include "image/normalise_char_image.h"
+
+namespace nokari {
+
+constexpr int kBlockGrid = 13;
+constexpr int kSampleGrid = 7;
+constexpr int kFeatureValues = 392;  // 8 planes x 7 x 7
+
+// Process-wide scratch reused for each plane.
+extern int32_t spreadPlane[kNormPixels];
+extern int32_t blockPlane[kBlockGrid * kBlockGrid];
+
+// samplingKernel[i + 2][j + 2], i the row offset, j the column offset.
+extern const int32_t samplingKernel[5][5];
+
+// spreadPlane = 3 x 3 maximum spread of `plane` (the cell itself doubled).
+void spreadDirectionPlane(const int32_t* plane);
+// blockPlane = sums of spreadPlane over 4 x 4 blocks.
+void sumPlaneBlocks();
+// Adds the kernel samples of blockPlane at every second block into `grid`
+// (49 values).
+void sampleBlockGrid(int32_t* grid);
+
+// Builds the planes of `image` within `normBox` and pools them into
+// `feature` (392 values, plane-major).
+void extractDirectionFeature(const uint8_t* image, const NormBox& normBox, int32_t* feature);
+
+}  // namespace nokari
+
+#endif

@@ -1,0 +1,22 @@
+// direction_planes.h - eight gradient direction planes of the NormImage.
+#ifndef NOKARI_FEATURES_DIRECTION_PLANES_H
+#define NOKARI_FEATURES_DIRECTION_PLANES_H
+
+#include <cstdint>
+
+#include "image/normalise_char_image.h"
+
+namespace nokari {
+
+constexpr int kDirectionCount = 8;
+
+// Process-wide: plane k, cell (y, x) at directionPlanes[k][52 y + x].
+extern int32_t directionPlanes[kDirectionCount][kNormPixels];
+
+// Clears all planes, then splits the 3 x 3 gradient of every pixel of
+// `normBox` between the two enclosing directions (0 right, counter-clockwise).
+void buildDirectionPlanes(const uint8_t* image, const NormBox& normBox);
+
+}  // namespace nokari
+
+#endif
