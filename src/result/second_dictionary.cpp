@@ -1,0 +1,129 @@
+// second_dictionary.cpp - refining the reported list with the second
+// dictionary (engine type 9).
+//
+// One pass measures every second-dictionary class over the first 20 feature
+// values while keeping the six smallest distances seen; the six nearest get
+// the rest of the distance; those below 1.1 times the fifth main candidate's
+// distance are accepted (five at most) and merged with the main list by
+// comparing 1.4 times their distance with the main candidates' distances.
+#include "result/second_dictionary.h"
+
+#include "classify/candidate_list.h"
+#include "engine/engine_alloc.h"
+#include "engine/engine_state.h"
+#include "numeric/squared_distance.h"
+#include "result/main_list.h"
+#include "result/record_values.h"
+
+namespace nokari {
+namespace {
+
+constexpr int kPrefilterWidth = 20;
+constexpr int kRunningBest = 6;
+constexpr float kUnfilled = 1e25f;
+constexpr float kPrefilterFactor = 1.5f;
+constexpr int kFirstKeep = 6;
+constexpr float kAcceptFactor = 1.1f;
+constexpr int kSecondKeep = 5;
+constexpr float kSecondScoreFactor = 1.4f;
+constexpr int kReportedPlaces = 9;
+
+// Inserts d into the ascending list `best` of six when it is smaller than
+// the last; the last value falls out.
+void keepSmallest(float* best, float d) {
+    if (!(d < best[kRunningBest - 1])) return;
+    int j = 0;
+    while (!(best[j] > d)) ++j;
+    for (int i = kRunningBest - 1; i > j; --i) best[i] = best[i - 1];
+    best[j] = d;
+}
+
+// Writes the merged list into codes and scores; answers the number of codes.
+int mergeLists(const Candidate* main, const Candidate* second, RecogResult& result) {
+    const float scoreRatio = main[0].distance / main[0].score;
+    int i = 0;
+    int j = 0;
+    int k = 0;
+    while (k < kReportedPlaces) {
+        if (main[i].classIndex == kEndMarker || second[j].classIndex == kEndMarker) break;
+        if (second[j].score >= main[i].distance) {
+            // Ties go to the main candidate.
+            result.codes[k] = main[i].classIndex;
+            result.scores[k] = recordScore(main[i].score);
+            ++i;
+        } else {
+            result.codes[k] = second[j].classIndex;
+            const float q = second[j].score / scoreRatio;
+            const int32_t t = q <= 254.0f ? truncateToInt32(q) : kScoreCap;
+            int32_t score = t;
+            // A rescaled score beyond the main candidate still waiting gives
+            // way to the mean of its predecessor's reported score and that one.
+            if (static_cast<float>(t) > main[i].score) {
+                const int32_t p = k >= 1 ? result.scores[k - 1] : 0;
+                score = truncateToInt32(static_cast<float>(p) + main[i].score) / 2;
+            }
+            result.scores[k] = score > kScoreCap ? kScoreCap : lowHalf(score);
+            ++j;
+        }
+        ++k;
+    }
+    return k;
+}
+
+}  // namespace
+
+int32_t refineWithSecondDictionary(EngineState& state, RecogResult& result) {
+    const Candidate* main = state.candidates;
+    // Without a main list there is no threshold; the record already holds
+    // the empty answer.
+    if (main[0].classIndex == kEndMarker) return kStatusOk;
+    if (state.secondMeans == nullptr || state.secondClassCodes == nullptr) return kStatusOk;
+
+    const int count = state.secondClassCount;
+    Candidate* second =
+        static_cast<Candidate*>(engineAlloc(static_cast<std::size_t>(count + 1) * sizeof(Candidate)));
+    if (second == nullptr) return kStatusOutOfMemory;
+
+    const int dim = state.featureDim;
+    const float* x = state.featureVector;
+    float best[kRunningBest];
+    for (float& b : best) b = kUnfilled;
+    for (int i = 0; i < count; ++i) {
+        const float d =
+            squaredDistanceSequential(x, state.secondMeans + static_cast<long>(i) * dim, 0, kPrefilterWidth);
+        second[i].classIndex = static_cast<uint16_t>(i);
+        second[i].distance = 0.0f;
+        second[i].score = d;
+        keepSmallest(best, d);
+    }
+    second[count].classIndex = kEndMarker;
+
+    int n = filterCandidates(second, kPrefilterFactor * best[kRunningBest - 1]);
+    selectTopCandidates(second, n, kFirstKeep);
+    for (int i = 0; i < kFirstKeep && second[i].classIndex != kEndMarker; ++i) {
+        const int16_t* mean = state.secondMeans + static_cast<long>(second[i].classIndex) * dim;
+        const float rest = squaredDistanceSequential(x, mean, kPrefilterWidth, dim - kPrefilterWidth);
+        second[i].score = second[i].score + rest;
+    }
+
+    n = filterCandidates(second, kAcceptFactor * referenceDistance(main));
+    if (n == 0) {
+        engineFree(second);
+        return kStatusOk;
+    }
+    selectTopCandidates(second, n, kSecondKeep);
+    for (int i = 0; i < kSecondKeep && second[i].classIndex != kEndMarker; ++i) {
+        second[i].classIndex = state.secondClassCodes[second[i].classIndex];
+        second[i].distance = second[i].score;
+        second[i].score = second[i].score * kSecondScoreFactor;
+    }
+
+    const int written = mergeLists(main, second, result);
+    result.codes[written] = kEndMarker;
+    result.scores[written] = kScoreEnd;
+
+    engineFree(second);
+    return kStatusOk;
+}
+
+}  // namespace nokari
