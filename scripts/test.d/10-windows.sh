@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# Windows stage: cross-builds NOKARI.DLL and VENTOLA.DLL for 32-bit x86 with
+# mingw-w64, builds the 32-bit test host and runs it under Wine:
+#   1. the interface tests (exports, stdcall discipline, statuses, empty box,
+#      engine types, data-file lookup) on the fixture dictionaries;
+#   2. the agreement test: the native library and NOKARI.DLL must give the same
+#      result records, byte for byte, on a few thousand rendered characters,
+#      first with the fixture dictionaries, then with the shipped ones in data/
+#      (skipped with a message while data/ holds none).
+# Skips with a message when mingw-w64 or 32-bit Wine is missing.
+#
+# Environment: NOKARI_ROOT, NOKARI_BUILD_DIR (the native build, already built
+# by scripts/test.sh), NOKARI_WIN32_BUILD_DIR (default $NOKARI_ROOT/build-win32).
+set -euo pipefail
+root="${NOKARI_ROOT:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}"
+native="${NOKARI_BUILD_DIR:-$root/build}"
+cross="${NOKARI_WIN32_BUILD_DIR:-$root/build-win32}"
+toolchain="$root/cmake/toolchain-mingw32.cmake"
+
+if ! command -v i686-w64-mingw32-g++-win32 >/dev/null 2>&1 && ! command -v i686-w64-mingw32-g++ >/dev/null 2>&1; then
+  echo "windows: SKIPPED, no i686-w64-mingw32-g++ (install g++-mingw-w64-i686)"
+  exit 0
+fi
+# Debian's wine32 package installs the 32-bit loader as /usr/lib/wine/wine.
+if ! command -v wine >/dev/null 2>&1 || [ ! -x /usr/lib/wine/wine ]; then
+  echo "windows: SKIPPED, no 32-bit Wine (dpkg --add-architecture i386; install wine wine32)"
+  exit 0
+fi
+
+generator=()
+if command -v ninja >/dev/null 2>&1; then generator=(-G Ninja); fi
+jobs="$(nproc 2>/dev/null || echo 2)"
+
+echo "windows: cross build in $cross"
+cmake -S "$root" -B "$cross" "${generator[@]}" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$cross" -j "$jobs"
+cmake -S "$root/tests/wine/host" -B "$cross/wine-host" "${generator[@]}" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$cross/wine-host" -j "$jobs"
+
+reference="$native/tests/wine/nokari_wine_reference"
+if [ ! -x "$reference" ]; then
+  echo "windows: FAILED, $reference is missing (the native build needs FreeType)"
+  exit 1
+fi
+
+# The run folder: the host beside both DLLs, as a Windows program ships them.
+run="$cross/wine-run"
+rm -rf "$run"
+mkdir -p "$run/bin" "$run/fixture-data"
+cp "$cross/src/NOKARI.DLL" "$cross/src/platform/VENTOLA.DLL" "$cross/wine-host/nokari_wine_host.exe" "$run/bin/"
+
+fonts=()
+for font in /usr/share/fonts/opentype/ipafont-gothic/ipag.ttf /usr/share/fonts/opentype/ipafont-mincho/ipam.ttf; do
+  [ -f "$font" ] && fonts+=("$font")
+done
+if [ "${#fonts[@]}" -eq 0 ]; then
+  echo "windows: FAILED, neither IPA font is installed (fonts-ipafont-gothic, fonts-ipafont-mincho)"
+  exit 1
+fi
+"$reference" fixtures "$run/fixture-data"
+"$reference" cases "$run/cases.req" "${fonts[@]}"
+
+# A throwaway Wine prefix; console programs only, no display needed.
+export WINEPREFIX="$cross/wine-prefix"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml=" # no Mono/Gecko installers on first start
+unset DISPLAY
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  echo "windows: creating the Wine prefix"
+  wineboot -i >/dev/null 2>&1 || true
+  wineserver -w || true
+fi
+host() { (cd "$run" && wine bin/nokari_wine_host.exe "$@"); }
+
+status=0
+echo "windows: interface tests under Wine"
+(unset NOKARI_DATA_DIR; host interface fixture-data cases.req) || status=1
+
+echo "windows: agreement on the fixture dictionaries"
+NOKARI_DATA_DIR="$run/fixture-data" "$reference" run "$run/cases.req" "$run/fixture.res"
+NOKARI_DATA_DIR=fixture-data host agree cases.req fixture.res || status=1
+
+shipped="$root/data"
+if [ -f "$shipped/jpcode.uni" ] && [ -f "$shipped/jpprint.dat" ]; then
+  echo "windows: agreement on the shipped dictionaries in $shipped"
+  NOKARI_DATA_DIR="$shipped" "$reference" run "$run/cases.req" "$run/shipped.res"
+  NOKARI_DATA_DIR="$(winepath -w "$shipped" 2>/dev/null || echo "$shipped")" host agree cases.req shipped.res || status=1
+else
+  echo "windows: agreement on the shipped dictionaries SKIPPED, data/ holds none yet"
+fi
+wineserver -k >/dev/null 2>&1 || true
+exit "$status"
