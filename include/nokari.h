@@ -22,9 +22,11 @@
  * Status codes (returned by LoadJapaneseLibrary and RecogJapaneseChar):
  *   NOKARI_OK                0   success
  *   NOKARI_BAD_ARGUMENT      2   engine type other than 3 or 9, request flags
- *                                with bit 1 set, a null pointer, a box that
- *                                breaks the request limits below, or a
- *                                recognition while no engine is loaded
+ *                                with bit 1 set, a null pointer (descriptor,
+ *                                request, result, row table, or a row inside
+ *                                the box), a box that breaks the request
+ *                                limits below, or a recognition while no
+ *                                engine is loaded; nothing is touched
  *   NOKARI_OUT_OF_MEMORY     4   an allocation failed; nothing is leaked
  *   NOKARI_FILE_TOO_SHORT   16   a data file is too short or malformed (its
  *                                tables would make recognition read outside

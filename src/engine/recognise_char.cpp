@@ -42,7 +42,14 @@ int32_t checkRequest(const EngineState& state, const CharImageRequest& request) 
     const int64_t width = static_cast<int64_t>(request.right) - request.left;
     const int64_t height = static_cast<int64_t>(request.bottom) - request.top;
     if (width > limit || height > limit) return kStatusBadArgument;
-    if (width > 0 && height > 0 && request.rows == nullptr) return kStatusBadArgument;
+    // The capture reads rows top .. bottom - 1 when the box has any pixel;
+    // a missing row table or row would be read through a null pointer.
+    if (request.rows == nullptr) return kStatusBadArgument;
+    if (width > 0) {
+        for (int32_t y = request.top; y < request.bottom; ++y) {
+            if (request.rows[y] == nullptr) return kStatusBadArgument;
+        }
+    }
     return kStatusOk;
 }
 

@@ -2,9 +2,9 @@
 //
 // A bare file name becomes <folder>/<name>, the folder being, in order:
 // NOKARI_DATA_DIR when set (read at every call); on Windows the folder that
-// holds VENTOLA.DLL; elsewhere <prefix>/share/nokari next to an installed
-// library when that folder holds "jpcode.uni", else the source tree's data/
-// folder. Names with a path separator or ".." are refused, so a caller cannot
+// holds VENTOLA.DLL; elsewhere the installed data folder (<datadir>/nokari,
+// found relative to the folder of this library) when it holds "jpcode.uni",
+// else the source tree's data/ folder. Names with a path separator or ".." are refused, so a caller cannot
 // steer the open outside the dictionary folder.
 #include "ventola.h"
 
@@ -63,7 +63,9 @@ const wchar_t kSeparator = L'\\';
 #else
 
 std::wstring widen(const std::string& text) {
-    // UTF-8 to UTF-32; a malformed byte is taken as the code point of its value.
+    // UTF-8 to UTF-32. A byte that is not part of well-formed UTF-8 becomes
+    // U+DC00 + byte (never a valid character), which the engine turns back
+    // into the same byte when it opens the path, so any folder name works.
     std::wstring out;
     std::size_t i = 0;
     while (i < text.size()) {
@@ -83,7 +85,7 @@ std::wstring widen(const std::string& text) {
                 continue;
             }
         }
-        out.push_back(static_cast<wchar_t>(lead));
+        out.push_back(static_cast<wchar_t>(lead < 0x80 ? lead : 0xDC00 + lead));
         ++i;
     }
     return out;
@@ -101,7 +103,7 @@ std::wstring defaultFolder() {
         const std::string::size_type slash = library.find_last_of('/');
         if (slash != std::string::npos) {
             const std::string libDir = library.substr(0, slash);
-            const std::string installed = libDir + "/../" NOKARI_INSTALL_DATA_SUBDIR;
+            const std::string installed = libDir + "/" NOKARI_INSTALL_DATA_FROM_LIBDIR;
             if (holdsDictionary(installed)) return widen(installed);
         }
     }
@@ -121,10 +123,16 @@ const wchar_t kSeparator = L'/';
 
 extern "C" VENTOLA_API const wchar_t* MakeSystemPathDataW(const wchar_t* bareName) {
     if (!acceptableName(bareName)) return nullptr;
-    std::wstring folder = environmentFolder();
-    if (folder.empty()) folder = defaultFolder();
-    lastPath = folder;
-    if (lastPath.back() != L'/' && lastPath.back() != L'\\') lastPath.push_back(kSeparator);
-    lastPath += bareName;
-    return lastPath.c_str();
+    // The engine is built without exceptions: no failure may cross into it.
+    try {
+        std::wstring folder = environmentFolder();
+        if (folder.empty()) folder = defaultFolder();
+        if (folder.empty()) return nullptr;
+        lastPath = folder;
+        if (lastPath.back() != L'/' && lastPath.back() != L'\\') lastPath.push_back(kSeparator);
+        lastPath += bareName;
+        return lastPath.c_str();
+    } catch (...) {
+        return nullptr;
+    }
 }
