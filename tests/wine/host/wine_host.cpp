@@ -55,12 +55,12 @@ int testFailures = 0;
 void fail(int line, const char* format, ...) {
     ++failures;
     ++testFailures;
-    std::fprintf(stderr, "  line %d: ", line);
+    std::printf("  line %d: ", line);
     va_list args;
     va_start(args, format);
-    std::vfprintf(stderr, format, args);
+    std::vprintf(format, args);
     va_end(args);
-    std::fputc('\n', stderr);
+    std::putchar('\n');
 }
 
 #define CHECK(cond, ...)                                   \
