@@ -19,6 +19,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -211,8 +212,10 @@ int runCaseFile(const char* casePath, const char* resultPath) {
 int main(int argc, char** argv) {
     const std::string command = argc > 1 ? argv[1] : "";
     if (command == "fixtures" && argc == 3) {
-        if (!wine_cases::writeFixtureDictionaries(argv[2])) {
-            std::fprintf(stderr, "%s: cannot write the fixture dictionaries\n", argv[2]);
+        try {
+            wine_cases::writeFixtureDictionaries(argv[2]);
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "%s\n", error.what());
             return 1;
         }
         return 0;
