@@ -1,0 +1,147 @@
+/*
+ * nokari_page.h - the Nokari page reader: whole pages and text lines.
+ *
+ * The page reader turns a grey page image into lines of characters: it
+ * binarises the page (Otsu's threshold unless one is given), finds the lines
+ * (top to bottom; for vertical text the columns, right to left) and their
+ * characters (left to right; top to bottom), merges fragments into
+ * pitch-sized boxes with the engine's scores deciding ambiguous merges,
+ * recognises every box through the engine (nokari.h) and chooses between
+ * look-alikes (small kana, letter case, bar length, kana or kanji) by size,
+ * position and neighbours in the line.
+ *
+ * The engine is one per process and the host owns its lifecycle: call
+ * LoadJapaneseLibrary before reading and FreeJapaneseLibrary after. Like the
+ * engine, the page reader must not be called from two threads at once.
+ *
+ * Everything here is plain C: structures of fixed-width integers and
+ * pointers, results owned by the library and given back to its free
+ * functions (which take the pointer's address and set it to null).
+ *
+ * Status codes (besides NOKARI_OK 0, NOKARI_BAD_ARGUMENT 2 and
+ * NOKARI_OUT_OF_MEMORY 4 of nokari.h, which may also come from the engine):
+ *   NOKARI_PAGE_BLANK            32  no ink on the page or in the box
+ *   NOKARI_PAGE_TOO_LARGE        33  more than NOKARI_PAGE_MAX_SIDE pixels a
+ *                                    side or NOKARI_PAGE_MAX_PIXELS in all
+ *   NOKARI_IMAGE_CANNOT_OPEN     40  the image file is missing or unreadable
+ *   NOKARI_IMAGE_MALFORMED       41  truncated or corrupt image data
+ *   NOKARI_IMAGE_UNSUPPORTED     42  not PNG, TIFF or PBM/PGM/PPM/PAM
+ */
+#ifndef NOKARI_PAGE_H
+#define NOKARI_PAGE_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define NOKARI_PAGE_API __attribute__((visibility("default")))
+
+#define NOKARI_PAGE_BLANK 32
+#define NOKARI_PAGE_TOO_LARGE 33
+#define NOKARI_IMAGE_CANNOT_OPEN 40
+#define NOKARI_IMAGE_MALFORMED 41
+#define NOKARI_IMAGE_UNSUPPORTED 42
+
+#define NOKARI_PAGE_MAX_SIDE 30000
+#define NOKARI_PAGE_MAX_PIXELS 150000000
+
+/* How a character's code was chosen (NokariPageChar.choice). */
+#define NOKARI_CHOICE_ENGINE 0     /* the engine's best candidate */
+#define NOKARI_CHOICE_SIZE 1       /* small/large kana or letter case, by size and position */
+#define NOKARI_CHOICE_BAR_LENGTH 2 /* long or short bar, by length */
+#define NOKARI_CHOICE_NEIGHBOURS 3 /* kana or kanji look-alike, by the neighbours */
+
+/* A half-open pixel box: columns left..right-1, rows top..bottom-1. */
+typedef struct NokariPageBox {
+    int32_t left;
+    int32_t top;
+    int32_t right;
+    int32_t bottom;
+} NokariPageBox;
+
+typedef struct NokariReadOptions {
+    int32_t engineType; /* 3 or 9, passed on to the engine */
+    int32_t vertical;   /* 0 horizontal text, 1 vertical text (engine flag bit 0) */
+    int32_t threshold;  /* -1: Otsu; 0..256: ink where grey < threshold */
+} NokariReadOptions;
+
+typedef struct NokariPageChar {
+    NokariPageBox box;      /* in page pixels */
+    uint32_t code;          /* the chosen character (a UTF-16 code unit) */
+    int32_t choice;         /* NOKARI_CHOICE_* */
+    int32_t candidateCount; /* 0..9 */
+    uint16_t codes[9];      /* the engine's candidates, best first */
+    int16_t scores[9];      /* their scores, 0..254, smaller is better */
+    int32_t fourthGapFlag;  /* the engine's two gap flags */
+    int32_t secondGapFlag;
+} NokariPageChar;
+
+typedef struct NokariPageLine {
+    NokariPageBox box;
+    int32_t charCount;
+    const NokariPageChar* chars;
+} NokariPageLine;
+
+typedef struct NokariPage {
+    int32_t width;
+    int32_t height;
+    int32_t threshold; /* the binarisation threshold used */
+    int32_t vertical;
+    int32_t lineCount;
+    const NokariPageLine* lines;
+} NokariPage;
+
+/* A grey image: 0 black .. 255 white, `width` bytes a row, no padding. */
+typedef struct NokariImage {
+    int32_t width;
+    int32_t height;
+    const uint8_t* pixels;
+} NokariImage;
+
+/* Reads a page. grey: `height` rows of `stride` bytes, the first `width` of
+ * each used (0 black .. 255 white). options may be null (engine type 3,
+ * horizontal, Otsu). On 0, *page holds the result, to be given to
+ * nokari_page_free; on any other status *page is null. */
+NOKARI_PAGE_API int32_t nokari_page_read(const uint8_t* grey, int32_t width, int32_t height, int32_t stride,
+                                         const NokariReadOptions* options, NokariPage** page);
+
+/* Recognises one character: the ink inside `box` (null: the whole image),
+ * binarised like a page. Answers 0, NOKARI_PAGE_BLANK, NOKARI_PAGE_TOO_LARGE
+ * or an engine status; *out is filled on 0. */
+NOKARI_PAGE_API int32_t nokari_page_read_char(const uint8_t* grey, int32_t width, int32_t height, int32_t stride,
+                                              const NokariPageBox* box, const NokariReadOptions* options,
+                                              NokariPageChar* out);
+
+/* Answers 1 when the image holds ink once binarised with `threshold` (-1:
+ * Otsu), 0 when it is blank, or a negative number for bad arguments. Cheap
+ * enough to run before the engine is loaded. */
+NOKARI_PAGE_API int32_t nokari_page_has_ink(const uint8_t* grey, int32_t width, int32_t height, int32_t stride,
+                                            int32_t threshold);
+
+/* Releases a page and sets *page to null; harmless on null. */
+NOKARI_PAGE_API void nokari_page_free(NokariPage** page);
+
+/* Writes the page's text as UTF-8 (each line ended by '\n') into buffer,
+ * at most size - 1 bytes and a terminating zero (nothing when size is 0).
+ * Answers the full length without the zero, so a caller can size its buffer. */
+NOKARI_PAGE_API size_t nokari_page_text(const NokariPage* page, char* buffer, size_t size);
+
+/* Reads a PNG, TIFF or PBM/PGM/PPM/PAM file as grey. On 0, *image is to be
+ * given to nokari_image_free; otherwise *image is null and, when message is
+ * not null, it receives what is wrong (zero-terminated, cut to messageSize). */
+NOKARI_PAGE_API int32_t nokari_image_load(const char* path, NokariImage** image, char* message, size_t messageSize);
+
+/* Releases an image and sets *image to null; harmless on null. */
+NOKARI_PAGE_API void nokari_image_free(NokariImage** image);
+
+/* A short English name of any status above ("blank page", ...). */
+NOKARI_PAGE_API const char* nokari_page_status_name(int32_t status);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* NOKARI_PAGE_H */

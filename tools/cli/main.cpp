@@ -1,0 +1,405 @@
+// main.cpp - the nokari command: recognise characters and read pages.
+//
+//   nokari char IMAGE [--box L,T,R,B] [--vertical] [--type 3|9] [--threshold N] [--json]
+//   nokari read IMAGE... [--vertical] [--type 3|9] [--threshold N] [--json|--text] [--progress|--no-progress]
+//
+// Images are read and pages segmented by the page reader (nokari_page.h);
+// characters are recognised by the engine (nokari.h). Messages go to
+// standard error as "nokari: FILE: what is wrong"; the exit codes are in
+// exit_codes.h and docs/cli.md.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine_session.h"
+#include "exit_codes.h"
+#include "json_writer.h"
+#include "nokari.h"
+#include "nokari_page.h"
+
+namespace nokari::cli {
+namespace {
+
+const char kUsage[] =
+    "Usage:\n"
+    "  nokari char IMAGE [--box L,T,R,B] [--vertical] [--type 3|9] [--threshold N] [--json]\n"
+    "  nokari read IMAGE... [--vertical] [--type 3|9] [--threshold N] [--json|--text]\n"
+    "                       [--progress|--no-progress]\n"
+    "  nokari --help | --version\n"
+    "\n"
+    "Commands:\n"
+    "  char   recognise one character: the whole image, or the box L,T,R,B\n"
+    "         (pixels; right and bottom exclusive); prints the candidates,\n"
+    "         best first, with their scores (0..254, smaller is better) and\n"
+    "         the two gap flags\n"
+    "  read   read pages or text lines; prints their text, one line per line\n"
+    "\n"
+    "Options:\n"
+    "  --vertical     vertical text: columns right to left, characters top to\n"
+    "                 bottom (sets the engine's vertical flag)\n"
+    "  --type 3|9     engine type: 3 base dictionary (default), 9 base and\n"
+    "                 second dictionary\n"
+    "  --threshold N  ink where grey < N (0..256); default: Otsu's threshold\n"
+    "  --json         JSON output: per character its box, codes, scores, flags\n"
+    "  --text         plain text output (the default for read)\n"
+    "  --progress     show progress on standard error (default: when it is a\n"
+    "                 terminal and there are several files); --no-progress\n"
+    "\n"
+    "Images: PNG, TIFF, PBM/PGM/PPM/PAM; at most 30000 pixels a side and\n"
+    "150000000 pixels in all. Dictionaries: NOKARI_DATA_DIR, else the default\n"
+    "folder.\n"
+    "\n"
+    "Exit codes: 0 success, 2 usage, 3 image cannot be opened, 4 image\n"
+    "malformed or truncated, 5 unsupported format, 6 image too large, 7 blank\n"
+    "page or box, 8 dictionary file missing, 9 dictionary file too short or\n"
+    "malformed, 10 engine failure. With several files every file is tried and\n"
+    "the exit code is that of the first failure.\n";
+
+struct Options {
+    std::string command;
+    std::vector<std::string> files;
+    bool vertical = false;
+    int32_t engineType = NOKARI_ENGINE_BASE;
+    int32_t threshold = -1;
+    bool json = false;
+    bool haveBox = false;
+    NokariPageBox box{};
+    int progress = -1;  // -1 automatic, 0 off, 1 on
+};
+
+void report(const std::string& file, const std::string& message) {
+    if (file.empty()) {
+        std::fprintf(stderr, "nokari: %s\n", message.c_str());
+    } else {
+        std::fprintf(stderr, "nokari: %s: %s\n", file.c_str(), message.c_str());
+    }
+}
+
+int usageError(const std::string& message) {
+    report("", message);
+    std::fprintf(stderr, "Try 'nokari --help'.\n");
+    return kExitUsage;
+}
+
+bool parseInt(const std::string& text, long low, long high, long* value) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol(text.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || v < low || v > high) return false;
+    *value = v;
+    return true;
+}
+
+bool parseBox(const std::string& text, NokariPageBox* box) {
+    long values[4];
+    size_t start = 0;
+    for (int i = 0; i < 4; ++i) {
+        const size_t comma = text.find(',', start);
+        if ((i < 3) != (comma != std::string::npos)) return false;
+        const std::string part = text.substr(start, i < 3 ? comma - start : std::string::npos);
+        if (!parseInt(part, 0, NOKARI_PAGE_MAX_SIDE, &values[i])) return false;
+        start = comma + 1;
+    }
+    *box = NokariPageBox{static_cast<int32_t>(values[0]), static_cast<int32_t>(values[1]),
+                         static_cast<int32_t>(values[2]), static_cast<int32_t>(values[3])};
+    return box->right > box->left && box->bottom > box->top;
+}
+
+// Parses the command line; answers kExitOk, kExitUsage, or -1 when help or
+// the version was printed.
+int parseArguments(int argc, char** argv, Options* o) {
+    if (argc < 2) return usageError("no command given");
+    const std::string first = argv[1];
+    if (first == "--help" || first == "-h" || first == "help") {
+        std::fputs(kUsage, stdout);
+        return -1;
+    }
+    if (first == "--version") {
+        std::printf("nokari 0.1.0\n");
+        return -1;
+    }
+    if (first != "char" && first != "read") return usageError("unknown command '" + first + "'");
+    o->command = first;
+    bool text = false;
+    for (int i = 2; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&](std::string* out) {
+            if (i + 1 >= argc) return false;
+            *out = argv[++i];
+            return true;
+        };
+        std::string v;
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return -1;
+        } else if (arg == "--vertical") {
+            o->vertical = true;
+        } else if (arg == "--json") {
+            o->json = true;
+        } else if (arg == "--text" && o->command == "read") {
+            text = true;
+        } else if (arg == "--progress" && o->command == "read") {
+            o->progress = 1;
+        } else if (arg == "--no-progress" && o->command == "read") {
+            o->progress = 0;
+        } else if (arg == "--type") {
+            long t = 0;
+            if (!value(&v) || !parseInt(v, 0, 99, &t) || (t != 3 && t != 9)) return usageError("--type takes 3 or 9");
+            o->engineType = static_cast<int32_t>(t);
+        } else if (arg == "--threshold") {
+            long t = 0;
+            if (!value(&v) || !parseInt(v, 0, 256, &t)) return usageError("--threshold takes a number from 0 to 256");
+            o->threshold = static_cast<int32_t>(t);
+        } else if (arg == "--box" && o->command == "char") {
+            if (!value(&v) || !parseBox(v, &o->box)) {
+                return usageError("--box takes L,T,R,B: four pixel numbers with L < R and T < B");
+            }
+            o->haveBox = true;
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return usageError("unknown option '" + arg + "' for " + o->command);
+        } else {
+            o->files.push_back(arg);
+        }
+    }
+    if (text && o->json) return usageError("--json and --text exclude each other");
+    if (o->files.empty()) return usageError("no image file given");
+    if (o->command == "char" && o->files.size() != 1) return usageError("char takes exactly one image");
+    return kExitOk;
+}
+
+int imageExitCode(int32_t status) {
+    switch (status) {
+        case NOKARI_IMAGE_CANNOT_OPEN: return kExitCannotOpen;
+        case NOKARI_IMAGE_MALFORMED: return kExitMalformed;
+        case NOKARI_IMAGE_UNSUPPORTED: return kExitUnsupported;
+        case NOKARI_PAGE_TOO_LARGE: return kExitTooLarge;
+        case NOKARI_PAGE_BLANK: return kExitBlank;
+        default: return kExitEngine;
+    }
+}
+
+std::string engineFailure(int32_t status) {
+    if (status == NOKARI_OUT_OF_MEMORY) return "out of memory during recognition";
+    return "the engine failed (status " + std::to_string(status) + ": " + nokari_page_status_name(status) + ")";
+}
+
+std::string boxJson(const NokariPageBox& b) {
+    return "[" + std::to_string(b.left) + "," + std::to_string(b.top) + "," + std::to_string(b.right) + "," +
+           std::to_string(b.bottom) + "]";
+}
+
+const char* choiceName(int32_t choice) {
+    switch (choice) {
+        case NOKARI_CHOICE_SIZE: return "size";
+        case NOKARI_CHOICE_BAR_LENGTH: return "bar-length";
+        case NOKARI_CHOICE_NEIGHBOURS: return "neighbours";
+        default: return "engine";
+    }
+}
+
+std::string charJson(const NokariPageChar& c) {
+    std::string out = "{\"box\":" + boxJson(c.box) + ",\"text\":" + jsonString(codeText(c.code)) +
+                      ",\"code\":" + jsonString(codeName(c.code)) + ",\"choice\":\"" + choiceName(c.choice) +
+                      "\",\"candidates\":[";
+    for (int i = 0; i < c.candidateCount; ++i) {
+        if (i > 0) out += ",";
+        out += "{\"text\":" + jsonString(codeText(c.codes[i])) + ",\"code\":" + jsonString(codeName(c.codes[i])) +
+               ",\"score\":" + std::to_string(c.scores[i]) + "}";
+    }
+    out += "],\"fourthGapFlag\":" + std::to_string(c.fourthGapFlag) +
+           ",\"secondGapFlag\":" + std::to_string(c.secondGapFlag) + "}";
+    return out;
+}
+
+std::string errorJson(const std::string& file, int exitCode, const std::string& message) {
+    return "{\"file\":" + jsonString(file) + ",\"error\":{\"exit\":" + std::to_string(exitCode) +
+           ",\"message\":" + jsonString(message) + "}}";
+}
+
+// Loads an image; on failure reports and answers the exit code.
+int loadImage(const std::string& file, NokariImage** image, std::string* message) {
+    char why[512];
+    const int32_t status = nokari_image_load(file.c_str(), image, why, sizeof why);
+    if (status == NOKARI_OK) return kExitOk;
+    *message = status == NOKARI_OUT_OF_MEMORY ? std::string("out of memory reading the image") : std::string(why);
+    return status == NOKARI_OUT_OF_MEMORY ? kExitEngine : imageExitCode(status);
+}
+
+int runChar(const Options& o) {
+    const std::string& file = o.files[0];
+    NokariImage* image = nullptr;
+    std::string message;
+    int code = loadImage(file, &image, &message);
+    if (code != kExitOk) {
+        report(file, message);
+        return code;
+    }
+    NokariPageBox box = o.haveBox ? o.box : NokariPageBox{0, 0, image->width, image->height};
+    if (box.right > image->width || box.bottom > image->height) {
+        report(file, "box " + boxJson(box) + " lies outside the image of " + std::to_string(image->width) + " x " +
+                         std::to_string(image->height) + " pixels");
+        nokari_image_free(&image);
+        return kExitUsage;
+    }
+    // Whether the box holds ink is known before the dictionaries are needed.
+    {
+        const uint8_t* origin = image->pixels + static_cast<size_t>(box.top) * image->width + box.left;
+        if (nokari_page_has_ink(origin, box.right - box.left, box.bottom - box.top, image->width, o.threshold) == 0 &&
+            (o.threshold >= 0 || nokari_page_has_ink(image->pixels, image->width, image->height, image->width, -1) == 0)) {
+            report(file, o.haveBox ? "no ink in the box" : "blank image: no ink found");
+            nokari_image_free(&image);
+            return kExitBlank;
+        }
+    }
+    EngineSession engine(o.engineType);
+    code = engine.ensureLoaded(&message);
+    if (code != kExitOk) {
+        report("", message);
+        nokari_image_free(&image);
+        return code;
+    }
+    NokariReadOptions options{o.engineType, o.vertical ? 1 : 0, o.threshold};
+    NokariPageChar result{};
+    const int32_t status =
+        nokari_page_read_char(image->pixels, image->width, image->height, image->width, &box, &options, &result);
+    nokari_image_free(&image);
+    if (status == NOKARI_PAGE_BLANK) {
+        report(file, o.haveBox ? "no ink in the box" : "blank image: no ink found");
+        return kExitBlank;
+    }
+    if (status != NOKARI_OK) {
+        report(file, engineFailure(status));
+        return kExitEngine;
+    }
+    if (o.json) {
+        std::string out = "{\"file\":" + jsonString(file) + ",\"box\":" + boxJson(box) +
+                          ",\"vertical\":" + (o.vertical ? "true" : "false") +
+                          ",\"engineType\":" + std::to_string(o.engineType) + ",\"candidates\":[";
+        for (int i = 0; i < result.candidateCount; ++i) {
+            if (i > 0) out += ",";
+            out += "{\"text\":" + jsonString(codeText(result.codes[i])) +
+                   ",\"code\":" + jsonString(codeName(result.codes[i])) +
+                   ",\"score\":" + std::to_string(result.scores[i]) + "}";
+        }
+        out += "],\"fourthGapFlag\":" + std::to_string(result.fourthGapFlag) +
+               ",\"secondGapFlag\":" + std::to_string(result.secondGapFlag) + "}\n";
+        std::fputs(out.c_str(), stdout);
+    } else {
+        for (int i = 0; i < result.candidateCount; ++i) {
+            std::printf("%d\t%s\t%s\t%d\n", i + 1, codeText(result.codes[i]).c_str(), codeName(result.codes[i]).c_str(),
+                        result.scores[i]);
+        }
+        std::printf("fourthGapFlag\t%d\nsecondGapFlag\t%d\n", result.fourthGapFlag, result.secondGapFlag);
+    }
+    return kExitOk;
+}
+
+std::string pageJson(const std::string& file, const NokariPage& page, const std::string& text) {
+    std::string out = "{\"file\":" + jsonString(file) + ",\"width\":" + std::to_string(page.width) +
+                      ",\"height\":" + std::to_string(page.height) + ",\"vertical\":" +
+                      (page.vertical ? "true" : "false") + ",\"threshold\":" + std::to_string(page.threshold) +
+                      ",\"text\":" + jsonString(text) + ",\"lines\":[";
+    for (int l = 0; l < page.lineCount; ++l) {
+        const NokariPageLine& line = page.lines[l];
+        std::string lineText;
+        for (int c = 0; c < line.charCount; ++c) lineText += codeText(line.chars[c].code);
+        if (l > 0) out += ",";
+        out += "{\"box\":" + boxJson(line.box) + ",\"text\":" + jsonString(lineText) + ",\"chars\":[";
+        for (int c = 0; c < line.charCount; ++c) {
+            if (c > 0) out += ",";
+            out += charJson(line.chars[c]);
+        }
+        out += "]}";
+    }
+    out += "]}";
+    return out;
+}
+
+int runRead(const Options& o) {
+    EngineSession engine(o.engineType);
+    const bool showProgress = o.progress == 1 || (o.progress == -1 && o.files.size() > 1 && isatty(2));
+    int firstFailure = kExitOk;
+    std::vector<std::string> jsonPages;
+    const size_t count = o.files.size();
+    for (size_t i = 0; i < count; ++i) {
+        const std::string& file = o.files[i];
+        if (showProgress) {
+            std::fprintf(stderr, "nokari: [%zu/%zu] %s\n", i + 1, count, file.c_str());
+        }
+        std::string message;
+        NokariImage* image = nullptr;
+        int code = loadImage(file, &image, &message);
+        if (code == kExitOk &&
+            nokari_page_has_ink(image->pixels, image->width, image->height, image->width, o.threshold) == 0) {
+            code = kExitBlank;
+            message = "blank page: no ink found";
+        }
+        if (code == kExitOk) {
+            std::string engineMessage;
+            const int engineCode = engine.ensureLoaded(&engineMessage);
+            if (engineCode != kExitOk) {
+                // Without dictionaries no file can be read: stop here.
+                nokari_image_free(&image);
+                report("", engineMessage);
+                if (o.json) {
+                    jsonPages.push_back(errorJson(file, engineCode, engineMessage));
+                    std::string out = "{\"pages\":[";
+                    for (size_t p = 0; p < jsonPages.size(); ++p) out += (p ? "," : "") + jsonPages[p];
+                    std::fputs((out + "]}\n").c_str(), stdout);
+                }
+                return firstFailure != kExitOk ? firstFailure : engineCode;
+            }
+            NokariReadOptions options{o.engineType, o.vertical ? 1 : 0, o.threshold};
+            NokariPage* page = nullptr;
+            const int32_t status =
+                nokari_page_read(image->pixels, image->width, image->height, image->width, &options, &page);
+            if (status == NOKARI_OK) {
+                std::string text(nokari_page_text(page, nullptr, 0), '\0');
+                nokari_page_text(page, &text[0], text.size() + 1);
+                if (o.json) {
+                    jsonPages.push_back(pageJson(file, *page, text));
+                } else {
+                    if (count > 1) std::printf("==> %s <==\n", file.c_str());
+                    std::fputs(text.c_str(), stdout);
+                    std::fflush(stdout);
+                }
+                nokari_page_free(&page);
+            } else if (status == NOKARI_PAGE_BLANK || status == NOKARI_PAGE_TOO_LARGE) {
+                code = imageExitCode(status);
+                message = status == NOKARI_PAGE_BLANK ? "blank page: no ink found" : "image too large";
+            } else {
+                code = kExitEngine;
+                message = engineFailure(status);
+            }
+        }
+        nokari_image_free(&image);
+        if (code != kExitOk) {
+            report(file, message);
+            if (o.json) jsonPages.push_back(errorJson(file, code, message));
+            if (firstFailure == kExitOk) firstFailure = code;
+        }
+    }
+    if (o.json) {
+        std::string out = "{\"pages\":[";
+        for (size_t p = 0; p < jsonPages.size(); ++p) out += (p ? "," : "") + jsonPages[p];
+        std::fputs((out + "]}\n").c_str(), stdout);
+    }
+    return firstFailure;
+}
+
+}  // namespace
+}  // namespace nokari::cli
+
+int main(int argc, char** argv) {
+    using namespace nokari::cli;
+    Options options;
+    const int parsed = parseArguments(argc, argv, &options);
+    if (parsed == -1) return kExitOk;
+    if (parsed != kExitOk) return parsed;
+    return options.command == "char" ? runChar(options) : runRead(options);
+}

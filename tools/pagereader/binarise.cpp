@@ -1,0 +1,57 @@
+// binarise.cpp - Otsu's threshold and the ink image.
+#include "binarise.h"
+
+#include <array>
+
+namespace nokari::page {
+
+int32_t otsuThreshold(const GreyImage& grey) {
+    std::array<int64_t, 256> histogram{};
+    for (uint8_t value : grey.pixels) ++histogram[value];
+    const int64_t total = static_cast<int64_t>(grey.pixels.size());
+    int levels = 0;
+    for (int64_t count : histogram) levels += count > 0 ? 1 : 0;
+    if (total == 0 || levels < 2) return -1;
+
+    double sumAll = 0.0;
+    for (int v = 0; v < 256; ++v) sumAll += static_cast<double>(v) * histogram[v];
+    // Class "ink" holds levels 0..t-1; its weight and sum grow with t.
+    double sumInk = 0.0;
+    int64_t weightInk = 0;
+    double bestVariance = -1.0;
+    int32_t best = -1;
+    for (int t = 1; t < 256; ++t) {
+        weightInk += histogram[t - 1];
+        sumInk += static_cast<double>(t - 1) * histogram[t - 1];
+        const int64_t weightBack = total - weightInk;
+        if (weightInk == 0 || weightBack == 0) continue;
+        const double meanInk = sumInk / weightInk;
+        const double meanBack = (sumAll - sumInk) / weightBack;
+        const double diff = meanBack - meanInk;
+        const double variance = static_cast<double>(weightInk) * weightBack * diff * diff;
+        // Strictly greater keeps the lowest level of a plateau; the levels
+        // between two histogram peaks all separate equally well, so take the
+        // middle of the plateau for robustness against anti-aliasing.
+        if (variance > bestVariance) {
+            bestVariance = variance;
+            best = t;
+        }
+    }
+    if (best < 0) return -1;
+    int32_t plateauEnd = best;
+    while (plateauEnd + 1 < 256 && histogram[plateauEnd] == 0) ++plateauEnd;
+    return (best + plateauEnd) / 2;
+}
+
+InkImage binarise(const GreyImage& grey, int32_t threshold) {
+    InkImage ink;
+    ink.width = grey.width;
+    ink.height = grey.height;
+    ink.pixels.resize(grey.pixels.size());
+    for (size_t i = 0; i < grey.pixels.size(); ++i) {
+        ink.pixels[i] = static_cast<int32_t>(grey.pixels[i]) < threshold ? 1 : 0;
+    }
+    return ink;
+}
+
+}  // namespace nokari::page

@@ -1,0 +1,196 @@
+// choose_lookalikes.cpp - twins, letter case, bars and kana/kanji pairs.
+#include "choose_lookalikes.h"
+
+#include <algorithm>
+
+namespace nokari::page {
+namespace {
+
+// The engine's twin table: entry t of kTwinTarget is reported right behind
+// entry t of kTwinSource.
+const uint16_t kTwinSource[25] = {0x3042, 0x3044, 0x3046, 0x3048, 0x304A, 0x3064, 0x3078, 0x3079, 0x3084,
+                                  0x3086, 0x3088, 0x308F, 0x30A2, 0x30A4, 0x30A6, 0x30A8, 0x30AA, 0x30AB,
+                                  0x30B1, 0x30C3, 0x30DA, 0x30E3, 0x30E5, 0x30E7, 0x30EF};
+const uint16_t kTwinTarget[25] = {0x3041, 0x3043, 0x3045, 0x3047, 0x3049, 0x3063, 0x30D8, 0x30D9, 0x3083,
+                                  0x3085, 0x3087, 0x308E, 0x30A1, 0x30A3, 0x30A5, 0x30A7, 0x30A9, 0x30F5,
+                                  0x30F6, 0x30C4, 0x307A, 0x30E4, 0x30E6, 0x30E8, 0x30EE};
+
+// Kana and the kanji (or the other kana) that look the same; the first of a
+// pair is the katakana.
+const uint16_t kLookalikePairs[][2] = {
+    {0x30ED, 0x53E3},  // ロ 口
+    {0x30AB, 0x529B},  // カ 力
+    {0x30CB, 0x4E8C},  // ニ 二
+    {0x30A8, 0x5DE5},  // エ 工
+    {0x30BF, 0x5915},  // タ 夕
+    {0x30C8, 0x535C},  // ト 卜
+    {0x30CF, 0x516B},  // ハ 八
+    {0x30D8, 0x3078},  // ヘ へ
+    {0x30D9, 0x3079},  // ベ べ
+    {0x30DA, 0x307A},  // ペ ぺ
+    {0x30FC, 0x4E00},  // ー 一
+};
+
+// Bars: long ones (a character's pitch) and short ones.
+const uint16_t kLongBars[] = {0x30FC, 0x4E00, 0x2015, 0x2014, 0x2500, 0xFF70};
+const uint16_t kShortBars[] = {0xFF0D, 0x002D, 0x2010, 0x2212, 0x2013};
+
+template <size_t N>
+bool contains(const uint16_t (&table)[N], uint16_t code) {
+    return std::find(table, table + N, code) != table + N;
+}
+
+int lookalikePair(uint16_t code) {
+    for (size_t i = 0; i < sizeof kLookalikePairs / sizeof kLookalikePairs[0]; ++i) {
+        if (kLookalikePairs[i][0] == code || kLookalikePairs[i][1] == code) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+// The other case of a Latin letter whose two cases share their shape, or 0.
+uint16_t otherCase(uint16_t code) {
+    static const char kSameShape[] = "cosuvwxz";
+    for (const char* p = kSameShape; *p != '\0'; ++p) {
+        const uint16_t lower = static_cast<uint16_t>(*p);
+        const uint16_t upper = static_cast<uint16_t>(*p - 'a' + 'A');
+        const uint16_t wideLower = static_cast<uint16_t>(0xFF41 + (*p - 'a'));
+        const uint16_t wideUpper = static_cast<uint16_t>(0xFF21 + (*p - 'a'));
+        if (code == lower) return upper;
+        if (code == upper) return lower;
+        if (code == wideLower) return wideUpper;
+        if (code == wideUpper) return wideLower;
+    }
+    return 0;
+}
+
+bool isLowerCase(uint16_t code) {
+    return (code >= 'a' && code <= 'z') || (code >= 0xFF41 && code <= 0xFF5A);
+}
+
+// A small kana is clearly below the pitch across the line and sits low in it.
+bool looksSmall(const Box& cell, const LineMetrics& m) {
+    const int64_t lineHeight = std::max(m.box.height(), 1);
+    const int64_t reference = std::max<int64_t>(m.pitch, lineHeight);
+    const int64_t lowness = (int64_t{cell.top} + cell.bottom) - (int64_t{m.box.top} + m.box.bottom);  // 2 x offset of centre
+    const bool shortAcross = cell.height() * 100 <= reference * 72;
+    const bool low = lowness * 100 >= lineHeight * 12;  // centre at least 6 % of the line below its middle
+    return shortAcross && low;
+}
+
+// Script of the nearest character on one side that is not itself a
+// look-alike: 'K' katakana, 'H' hiragana, 'C' kanji, 0 none.
+char neighbourScript(const std::vector<LineChar>& chars, size_t index, int step) {
+    for (long i = static_cast<long>(index) + step; i >= 0 && i < static_cast<long>(chars.size()); i += step) {
+        const uint16_t code = chars[static_cast<size_t>(i)].code;
+        if (lookalikePair(code) >= 0) continue;
+        if (isKatakana(code)) return 'K';
+        if (isHiragana(code)) return 'H';
+        if (isKanji(code)) return 'C';
+        return 0;
+    }
+    return 0;
+}
+
+}  // namespace
+
+uint16_t twinPartner(uint16_t code) {
+    for (int t = 0; t < 25; ++t) {
+        if (kTwinSource[t] == code) return kTwinTarget[t];
+        if (kTwinTarget[t] == code) return kTwinSource[t];
+    }
+    return 0;
+}
+
+bool isSmallKana(uint16_t code) {
+    static const uint16_t kSmall[] = {0x3041, 0x3043, 0x3045, 0x3047, 0x3049, 0x3063, 0x3083, 0x3085,
+                                      0x3087, 0x308E, 0x30A1, 0x30A3, 0x30A5, 0x30A7, 0x30A9, 0x30C3,
+                                      0x30E3, 0x30E5, 0x30E7, 0x30EE, 0x30F5, 0x30F6};
+    return contains(kSmall, code);
+}
+
+bool isKatakana(uint16_t code) {
+    return (code >= 0x30A1 && code <= 0x30FA) || (code >= 0x30FC && code <= 0x30FF) ||
+           (code >= 0x31F0 && code <= 0x31FF) || (code >= 0xFF66 && code <= 0xFF9F);
+}
+
+bool isHiragana(uint16_t code) { return (code >= 0x3041 && code <= 0x3096) || (code >= 0x309D && code <= 0x309F); }
+
+bool isKanji(uint16_t code) {
+    return (code >= 0x4E00 && code <= 0x9FFF) || (code >= 0x3400 && code <= 0x4DBF) || code == 0x3005;
+}
+
+void chooseLookalikes(std::vector<LineChar>& chars, const LineMetrics& m) {
+    // Pass 1: the engine's best, then what size and length tell.
+    for (LineChar& c : chars) {
+        c.code = c.guess.count > 0 ? c.guess.codes[0] : 0x0020;
+        c.choice = Choice::kEngine;
+        const uint16_t partner = twinPartner(c.code);
+        if (partner != 0 && isSmallKana(c.code) != isSmallKana(partner)) {
+            const bool small = looksSmall(c.lineSpaceBox, m);
+            const uint16_t chosen = isSmallKana(c.code) == small ? c.code : partner;
+            if (chosen != c.code) {
+                c.code = chosen;
+                c.choice = Choice::kSize;
+            }
+            continue;
+        }
+        if (m.vertical) continue;
+        const uint16_t other = otherCase(c.code);
+        if (other != 0) {
+            const int64_t reference = std::max(m.pitch, m.box.height());
+            const bool lower = c.lineSpaceBox.height() * 100 <= reference * 66;
+            if (isLowerCase(c.code) != lower) {
+                c.code = other;
+                c.choice = Choice::kSize;
+            }
+            continue;
+        }
+        const bool longBar = contains(kLongBars, c.code);
+        const bool shortBar = contains(kShortBars, c.code);
+        if (longBar || shortBar) {
+            const bool isLong = c.lineSpaceBox.width() * 100 >= int64_t{m.pitch} * 70;
+            if (isLong != longBar) {
+                uint16_t replacement = isLong ? 0x30FC : 0xFF0D;
+                for (int k = 1; k < c.guess.count; ++k) {
+                    const uint16_t alt = c.guess.codes[k];
+                    if (isLong ? contains(kLongBars, alt) : contains(kShortBars, alt)) {
+                        replacement = alt;
+                        break;
+                    }
+                }
+                c.code = replacement;
+                c.choice = Choice::kBarLength;
+            }
+        }
+    }
+    // Pass 2: kana or kanji look-alikes by their neighbours, which pass 1 has
+    // settled.
+    std::vector<uint16_t> decided(chars.size());
+    for (size_t i = 0; i < chars.size(); ++i) {
+        decided[i] = chars[i].code;
+        const int pair = lookalikePair(chars[i].code);
+        if (pair < 0) continue;
+        const uint16_t kana = kLookalikePairs[pair][0];
+        const uint16_t other = kLookalikePairs[pair][1];
+        const char before = neighbourScript(chars, i, -1);
+        const char after = neighbourScript(chars, i, +1);
+        uint16_t chosen = chars[i].code;
+        if (before == 'K' || after == 'K' || (kana == 0x30FC && before == 'H')) {
+            // A long vowel mark also follows hiragana (らーめん).
+            chosen = kana;
+        } else if (isHiragana(other)) {
+            if (before == 'H' || after == 'H') chosen = other;
+        } else if (before != 0 || after != 0) {
+            chosen = other;
+        }
+        decided[i] = chosen;
+    }
+    for (size_t i = 0; i < chars.size(); ++i) {
+        if (decided[i] != chars[i].code) {
+            chars[i].code = decided[i];
+            chars[i].choice = Choice::kNeighbours;
+        }
+    }
+}
+
+}  // namespace nokari::page

@@ -1,0 +1,57 @@
+// choose_lookalikes.h - line-level choice between characters no box can tell.
+//
+// The engine normalises every character to one size, so it cannot tell a
+// kana from its small form (あ/ぁ, ツ/ッ), a Latin letter from its other case
+// (c/C), or a long bar from a short one; and some kana look exactly like a
+// kanji (ロ/口, カ/力, ニ/二). The line can: small kana are smaller than the
+// pitch and sit low in the line (the transposed line of vertical text puts
+// "high and right" of a vertical cell there too), and a katakana word is
+// made of katakana.
+#ifndef NOKARI_PAGEREADER_CHOOSE_LOOKALIKES_H
+#define NOKARI_PAGEREADER_CHOOSE_LOOKALIKES_H
+
+#include <cstdint>
+#include <vector>
+
+#include "char_recogniser.h"
+#include "page_types.h"
+
+namespace nokari::page {
+
+// Why a character's code was chosen.
+enum class Choice : int32_t {
+    kEngine = 0,      // the engine's best candidate
+    kSize = 1,        // small or large kana, letter case: by size and position
+    kBarLength = 2,   // long or short bar: by length
+    kNeighbours = 3,  // kana or kanji look-alike: by the neighbouring characters
+    kMerge = 4,       // none of the above; reserved for hosts
+};
+
+struct LineChar {
+    Box lineSpaceBox;  // the cell in line coordinates (transposed for vertical text)
+    CharGuess guess;
+    uint16_t code = 0x0020;  // the chosen character
+    Choice choice = Choice::kEngine;
+};
+
+// Line metrics the size rules compare against, in line coordinates.
+struct LineMetrics {
+    Box box;        // the line's ink
+    int32_t pitch;  // estimated character pitch
+    bool vertical;  // the line is a column of vertical text
+};
+
+// Sets `code` and `choice` of every character of the line, starting from the
+// engine's best candidate.
+void chooseLookalikes(std::vector<LineChar>& chars, const LineMetrics& metrics);
+
+// The partner of `code` in the twin table (either direction), or 0.
+uint16_t twinPartner(uint16_t code);
+bool isSmallKana(uint16_t code);
+bool isKatakana(uint16_t code);
+bool isHiragana(uint16_t code);
+bool isKanji(uint16_t code);
+
+}  // namespace nokari::page
+
+#endif

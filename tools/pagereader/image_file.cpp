@@ -1,0 +1,55 @@
+// image_file.cpp - choose the decoder by the file's signature.
+#include "image_file.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace nokari::page {
+
+ImageStatus loadImageFile(const std::string& path, GreyImage* grey, std::string* message) {
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0) {
+        *message = std::string("cannot open: ") + std::strerror(errno);
+        return ImageStatus::kCannotOpen;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        *message = "cannot open: it is a directory";
+        return ImageStatus::kCannotOpen;
+    }
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        *message = std::string("cannot open: ") + std::strerror(errno);
+        return ImageStatus::kCannotOpen;
+    }
+    unsigned char head[8] = {};
+    const size_t got = std::fread(head, 1, sizeof head, file);
+    std::fclose(file);
+
+    if (got == 0) {
+        *message = "the file is empty";
+        return ImageStatus::kMalformed;
+    }
+    if (got >= 4 && head[0] == 0x89 && head[1] == 'P' && head[2] == 'N' && head[3] == 'G') {
+        return readPngFile(path, grey, message);
+    }
+    if (got >= 4 && ((head[0] == 'I' && head[1] == 'I' && head[2] == 42 && head[3] == 0) ||
+                     (head[0] == 'M' && head[1] == 'M' && head[2] == 0 && head[3] == 42))) {
+        return readTiffFile(path, grey, message);
+    }
+    if (got >= 2 && head[0] == 'P' && head[1] >= '1' && head[1] <= '7') {
+        return readNetpbmFile(path, grey, message);
+    }
+    const char* known = nullptr;
+    if (got >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF) known = "JPEG";
+    if (got >= 2 && head[0] == 'B' && head[1] == 'M') known = "BMP";
+    if (got >= 4 && std::memcmp(head, "GIF8", 4) == 0) known = "GIF";
+    if (got >= 4 && std::memcmp(head, "RIFF", 4) == 0) known = "RIFF (WebP?)";
+    *message = std::string("unsupported image format") + (known ? std::string(" (") + known + ")" : std::string()) +
+               "; use PNG, TIFF or PBM/PGM/PPM";
+    return ImageStatus::kUnsupported;
+}
+
+}  // namespace nokari::page

@@ -1,0 +1,199 @@
+// page_reader.cpp - the page reading pipeline.
+#include "page_reader.h"
+
+#include <algorithm>
+#include <map>
+
+#include "binarise.h"
+#include "connected_components.h"
+#include "find_lines.h"
+#include "segment_line.h"
+
+namespace nokari::page {
+namespace {
+
+// Merged cells are kept unless both parts are clearly better characters on
+// their own: half-width digits side by side ("20") split, the strokes of い
+// stay together.
+constexpr int32_t kSplitMargin = 12;
+
+// Recognises cells of one page in line coordinates, remembering the answers
+// (the merge judge and the final pass ask about the same cells).
+class CellReader {
+public:
+    CellReader(const std::vector<Component>& components, bool vertical, CharRecogniser& recogniser)
+        : components_(components), vertical_(vertical), recogniser_(recogniser) {}
+
+    const CharGuess& guess(const Cell& cell) {
+        std::vector<int32_t> key(cell.components);
+        std::sort(key.begin(), key.end());
+        auto found = cache_.find(key);
+        if (found != cache_.end()) return found->second;
+        CharGuess& guess = cache_[key];
+        if (status_ != kPageOk) return guess;
+        // The glyph holds only the cell's own components, in page
+        // orientation (transposed back for vertical text).
+        const Box pageBox = vertical_ ? cell.box.transposed() : cell.box;
+        glyph_.reset(pageBox.width(), pageBox.height());
+        for (int32_t index : cell.components) {
+            for (const InkRun& run : components_[index].runs) {
+                for (int32_t x = run.x0; x < run.x1; ++x) {
+                    if (vertical_) {
+                        glyph_.set(run.y - pageBox.left, x - pageBox.top);
+                    } else {
+                        glyph_.set(x - pageBox.left, run.y - pageBox.top);
+                    }
+                }
+            }
+        }
+        const int32_t status = recogniser_.recognise(glyph_, vertical_, &guess);
+        if (status != kPageOk) {
+            status_ = status;
+            guess = CharGuess{};
+        }
+        return guess;
+    }
+
+    int32_t status() const { return status_; }
+
+private:
+    const std::vector<Component>& components_;
+    bool vertical_;
+    CharRecogniser& recogniser_;
+    PackedGlyph glyph_;
+    std::map<std::vector<int32_t>, CharGuess> cache_;
+    int32_t status_ = kPageOk;
+};
+
+int32_t bestScore(const CharGuess& g) { return g.count > 0 ? g.scores[0] : 255; }
+
+}  // namespace
+
+int32_t checkPageSize(int64_t width, int64_t height) {
+    if (width <= 0 || height <= 0) return kPageBadArgument;
+    if (width > kMaxSide || height > kMaxSide || width * height > kMaxPixels) return kPageTooLarge;
+    return kPageOk;
+}
+
+int32_t readInkPage(const InkImage& ink, const ReadOptions& options, CharRecogniser& recogniser, ReadPage* page) {
+    const int32_t sizeStatus = checkPageSize(ink.width, ink.height);
+    if (sizeStatus != kPageOk) return sizeStatus;
+    page->width = ink.width;
+    page->height = ink.height;
+    page->vertical = options.vertical;
+    page->lines.clear();
+
+    // Vertical text is read as the horizontal text of the transposed page.
+    const InkImage transposed = options.vertical ? transposeInk(ink) : InkImage{};
+    const InkImage& lineInk = options.vertical ? transposed : ink;
+    const std::vector<Component> components = findComponents(lineInk);
+    if (components.empty()) return kPageBlank;
+
+    CellReader reader(components, options.vertical, recogniser);
+    std::vector<TextLine> lines = findLines(components, lineInk.height);
+    // Transposed lines run left to right; vertical columns are read right to left.
+    if (options.vertical) std::reverse(lines.begin(), lines.end());
+
+    for (const TextLine& line : lines) {
+        const std::vector<Cell> atoms = findAtoms(components, line.components);
+        const int32_t pitch = estimatePitch(atoms, line.box);
+        const MergeJudge judge = [&reader](const Cell& first, const Cell& second, const Cell& merged) {
+            const int32_t mergedScore = bestScore(reader.guess(merged));
+            const int32_t partsScore = std::max(bestScore(reader.guess(first)), bestScore(reader.guess(second)));
+            return mergedScore <= partsScore + kSplitMargin;
+        };
+        const std::vector<Cell> cells = mergeFragments(atoms, pitch, judge);
+        if (reader.status() != kPageOk) return reader.status();
+
+        std::vector<LineChar> lineChars(cells.size());
+        for (size_t i = 0; i < cells.size(); ++i) {
+            lineChars[i].lineSpaceBox = cells[i].box;
+            lineChars[i].guess = reader.guess(cells[i]);
+        }
+        if (reader.status() != kPageOk) return reader.status();
+        chooseLookalikes(lineChars, LineMetrics{line.box, pitch, options.vertical});
+
+        ReadLine out;
+        out.box = options.vertical ? line.box.transposed() : line.box;
+        for (const LineChar& c : lineChars) {
+            ReadChar rc;
+            rc.box = options.vertical ? c.lineSpaceBox.transposed() : c.lineSpaceBox;
+            rc.guess = c.guess;
+            rc.code = c.code;
+            rc.choice = c.choice;
+            out.chars.push_back(rc);
+        }
+        page->lines.push_back(std::move(out));
+    }
+    return kPageOk;
+}
+
+int32_t readGreyPage(const GreyImage& grey, const ReadOptions& options, CharRecogniser& recogniser, ReadPage* page) {
+    const int32_t sizeStatus = checkPageSize(grey.width, grey.height);
+    if (sizeStatus != kPageOk) return sizeStatus;
+    const int32_t threshold = options.threshold >= 0 ? options.threshold : otsuThreshold(grey);
+    page->threshold = threshold;
+    page->width = grey.width;
+    page->height = grey.height;
+    page->vertical = options.vertical;
+    if (threshold < 0) return kPageBlank;
+    const int32_t status = readInkPage(binarise(grey, threshold), options, recogniser, page);
+    page->threshold = threshold;
+    return status;
+}
+
+int32_t readInkBox(const InkImage& ink, const Box& box, bool vertical, CharRecogniser& recogniser, ReadChar* out) {
+    const Box clipped{std::max(box.left, 0), std::max(box.top, 0), std::min(box.right, ink.width),
+                      std::min(box.bottom, ink.height)};
+    *out = ReadChar{};
+    out->box = clipped;
+    if (clipped.empty()) return kPageBlank;
+    PackedGlyph glyph;
+    glyph.reset(clipped.width(), clipped.height());
+    bool anyInk = false;
+    for (int32_t y = clipped.top; y < clipped.bottom; ++y) {
+        for (int32_t x = clipped.left; x < clipped.right; ++x) {
+            if (ink.at(x, y) != 0) {
+                glyph.set(x - clipped.left, y - clipped.top);
+                anyInk = true;
+            }
+        }
+    }
+    if (!anyInk) return kPageBlank;
+    const int32_t status = recogniser.recognise(glyph, vertical, &out->guess);
+    if (status != kPageOk) return status;
+    out->code = out->guess.count > 0 ? out->guess.codes[0] : 0x0020;
+    return kPageOk;
+}
+
+void appendUtf8(std::string& out, uint32_t code) {
+    if (code < 0x80) {
+        out.push_back(static_cast<char>(code));
+    } else if (code < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (code >> 6)));
+        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    } else if (code < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (code >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (code >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    }
+}
+
+std::string pageText(const ReadPage& page) {
+    std::string text;
+    for (const ReadLine& line : page.lines) {
+        for (const ReadChar& c : line.chars) {
+            // Lone surrogates cannot be written as UTF-8: U+FFFD instead.
+            appendUtf8(text, (c.code >= 0xD800 && c.code <= 0xDFFF) ? 0xFFFD : c.code);
+        }
+        text.push_back('\n');
+    }
+    return text;
+}
+
+}  // namespace nokari::page

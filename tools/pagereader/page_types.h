@@ -1,0 +1,66 @@
+// page_types.h - the images and boxes the page reader works on.
+//
+// GreyImage: 8-bit grey, 0 black .. 255 white, row-major, no padding.
+// InkImage:  one byte per pixel, 1 = ink, 0 = background.
+// Box:       half-open pixel box [left, right) x [top, bottom).
+#ifndef NOKARI_PAGEREADER_PAGE_TYPES_H
+#define NOKARI_PAGEREADER_PAGE_TYPES_H
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace nokari::page {
+
+struct GreyImage {
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint8_t> pixels;  // width * height
+    uint8_t at(int32_t x, int32_t y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+
+struct InkImage {
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint8_t> pixels;  // width * height, 1 = ink
+    uint8_t at(int32_t x, int32_t y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+
+struct Box {
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t right = 0;   // exclusive
+    int32_t bottom = 0;  // exclusive
+    int32_t width() const { return right - left; }
+    int32_t height() const { return bottom - top; }
+    bool empty() const { return right <= left || bottom <= top; }
+    // The smallest box holding both; an empty box is the neutral element.
+    Box united(const Box& other) const {
+        if (empty()) return other;
+        if (other.empty()) return *this;
+        return Box{std::min(left, other.left), std::min(top, other.top),
+                   std::max(right, other.right), std::max(bottom, other.bottom)};
+    }
+    Box transposed() const { return Box{top, left, bottom, right}; }
+    bool operator==(const Box& o) const {
+        return left == o.left && top == o.top && right == o.right && bottom == o.bottom;
+    }
+};
+
+// One horizontal run of ink pixels: row y, columns [x0, x1).
+struct InkRun {
+    int32_t y;
+    int32_t x0;
+    int32_t x1;
+};
+
+// A connected piece of ink: its bounding box and its runs.
+struct Component {
+    Box box;
+    std::vector<InkRun> runs;
+    int64_t pixelCount = 0;
+};
+
+}  // namespace nokari::page
+
+#endif

@@ -1,0 +1,43 @@
+// segment_line.h - character cells of one horizontal text line.
+//
+// Japanese characters are nearly square at the line's pitch. A line's
+// components are first gathered into atoms (components that overlap along the
+// line belong to one character: the dots of ぱ, the strokes of 三), then
+// narrow neighbouring atoms are merged while the union still fits the pitch
+// (the strokes of 川, い, ハ, 小). A merge the geometry allows may be vetoed
+// by a judge, which the page reader backs with the engine's scores.
+#ifndef NOKARI_PAGEREADER_SEGMENT_LINE_H
+#define NOKARI_PAGEREADER_SEGMENT_LINE_H
+
+#include <functional>
+#include <vector>
+
+#include "page_types.h"
+
+namespace nokari::page {
+
+struct Cell {
+    Box box;
+    std::vector<int32_t> components;  // indices into the page's component list
+};
+
+// Answers true to keep the merge of `first` and `second` into `merged`.
+using MergeJudge = std::function<bool(const Cell& first, const Cell& second, const Cell& merged)>;
+
+// The line's pitch: its height, or the median width of its wide atoms when
+// that is larger (a line of only low kana is shorter than its pitch).
+int32_t estimatePitch(const std::vector<Cell>& atoms, const Box& lineBox);
+
+// Atoms of a line, left to right: components whose column ranges overlap by
+// at least a quarter of the narrower one.
+std::vector<Cell> findAtoms(const std::vector<Component>& components, const std::vector<int32_t>& members);
+
+// Merges narrow atoms into pitch-sized cells, left to right. Two neighbours
+// may merge when one of them is narrower than 0.62 pitch, the gap between
+// them is below 0.4 pitch and their union is at most 1.12 pitch wide; the
+// judge (when given) then decides.
+std::vector<Cell> mergeFragments(const std::vector<Cell>& atoms, int32_t pitch, const MergeJudge& judge);
+
+}  // namespace nokari::page
+
+#endif
