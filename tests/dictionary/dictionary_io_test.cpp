@@ -176,6 +176,8 @@ struct ContentCase {
     const char* expected;  // part of the message
 };
 
+void PrintTo(const ContentCase& c, std::ostream* out) { *out << c.name; }
+
 class ContentRules : public ::testing::TestWithParam<ContentCase> {};
 
 TEST_P(ContentRules, NamesWhatIsWrong) {

@@ -68,6 +68,8 @@ struct BadRequest {
     std::function<void(CharImageRequest&)> spoil;
 };
 
+void PrintTo(const BadRequest& c, std::ostream* out) { *out << c.name; }
+
 class RejectedRequests : public LoadedEngine, public ::testing::WithParamInterface<BadRequest> {};
 
 TEST_P(RejectedRequests, AnswerTwoWithNothingTouched) {
