@@ -1,0 +1,134 @@
+// Second dictionary refinement: the pass over all classes, the cut to the six
+// nearest by partial distance, acceptance, the merge and its score rules.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "engine/engine_alloc.h"
+#include "result/second_dictionary.h"
+#include "result_fixture.h"
+
+namespace nokari {
+namespace {
+
+// Second-dictionary class `index` with (position, value) pairs replacing the
+// default mean (100 at position 0, squared distance 10000).
+struct SecondClass {
+    int index;
+    std::vector<std::pair<int, int16_t>> values;
+};
+
+// X: 900 over the first 20 positions plus 100 after, 1000 in all; its code is
+// 0x5000 + 7. Y: 900 + 400 = 1300, code 0x5000 + 3000.
+const SecondClass kX{7, {{0, 30}, {20, 10}}};
+const SecondClass kY{3000, {{0, 30}, {20, 20}}};
+constexpr uint16_t kXCode = 0x5000 + 7, kYCode = 0x5000 + 3000;
+
+// A..E: distances 1000, 1500, 1600, 1700, 1800 and scores 5.0, 5.5, 6.0,
+// 6.5, 7.0: ratio 200, acceptance below 1.1 x 1800 = 1980.
+std::vector<Entry> mainAtoE() {
+    return {{'A', 1000, 5.0f}, {'B', 1500, 5.5f}, {'C', 1600, 6.0f}, {'D', 1700, 6.5f}, {'E', 1800, 7.0f}};
+}
+
+std::vector<Reported> unchanged(const std::vector<Entry>& main) {
+    std::vector<Reported> out;
+    for (const Entry& e : main) out.push_back({e.code, e.score > 254.0f ? 254.0f : std::trunc(e.score)});
+    return out;
+}
+
+struct SecondCase {
+    const char* name;
+    std::vector<Entry> main;
+    std::vector<SecondClass> classes;
+    std::vector<Reported> expected;
+};
+
+class SecondMerge : public ::testing::TestWithParam<SecondCase> {};
+
+TEST_P(SecondMerge, RewritesCodesAndScores) {
+    const SecondCase& c = GetParam();
+    ResultFixture f;
+    f.withSecondDictionary();
+    for (const SecondClass& s : c.classes) {
+        int16_t* m = f.secondMean(s.index);
+        m[0] = 0;
+        for (const auto& pv : s.values) m[pv.first] = pv.second;
+    }
+    f.setMain(c.main);
+    const std::vector<Candidate> mainBefore(f.candidates.begin(), f.candidates.begin() + 10);
+
+    // The record as the assembly leaves it before this step.
+    RecogResult r = patternRecord();
+    const std::vector<Reported> before = unchanged(c.main);
+    for (size_t i = 0; i < before.size(); ++i) {
+        r.codes[i] = before[i].code;
+        r.scores[i] = static_cast<int16_t>(before[i].score);
+    }
+    r.codes[before.size()] = 0xFFFF;
+    r.scores[before.size()] = 0x7FFF;
+    const long held = alloc_testing::liveOrdinary();
+
+    ASSERT_EQ(refineWithSecondDictionary(f.state, r), 0);
+    const size_t n = c.expected.size();
+    for (size_t i = 0; i < n; ++i) {
+        EXPECT_EQ(r.codes[i], c.expected[i].code) << "place " << i;
+        EXPECT_EQ(r.scores[i], static_cast<int16_t>(c.expected[i].score)) << "place " << i;
+    }
+    EXPECT_EQ(r.codes[n], 0xFFFF);
+    EXPECT_EQ(r.scores[n], 0x7FFF);
+    // Behind the new markers the record keeps what was there.
+    for (size_t i = n + 1; i < 10; ++i) {
+        const uint16_t old = i < before.size() ? before[i].code : i == before.size() ? 0xFFFF : 0xA5A5;
+        EXPECT_EQ(r.codes[i], old) << "place " << i;
+    }
+    EXPECT_EQ(r.fourthGapFlag, static_cast<int32_t>(0xA5A5A5A5));
+    EXPECT_EQ(r.features[0], static_cast<int16_t>(0xA5A5));
+    // The main list is read, not changed.
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(std::memcmp(&f.candidates[i], &mainBefore[i], sizeof(Candidate)), 0);
+    EXPECT_EQ(alloc_testing::liveOrdinary(), held);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SecondMerge,
+    ::testing::Values(
+        // X's own value 7 exceeds B's 5.5: (5 + 5.5 -> 10) / 2 = 5. Y is never
+        // placed: the main list ends first.
+        SecondCase{"XAndY", mainAtoE(), {kX, kY},
+                   {{'A', 5}, {kXCode, 5}, {'B', 5}, {'C', 6}, {'D', 6}, {'E', 7}}},
+        // When the accepted classes are used up the merge ends.
+        SecondCase{"OnlyX", mainAtoE(), {kX}, {{'A', 5}, {kXCode, 5}}},
+        // 1296 + 676 + 4 + 4 = 1980 is not below 1980.
+        SecondCase{"AtTheThresholdNeverAccepted", mainAtoE(), {{11, {{0, 36}, {1, 26}, {20, 2}, {21, 2}}}},
+                   unchanged(mainAtoE())},
+        // 1.4 x 1000 equals B's distance 1400 exactly: B goes first.
+        SecondCase{"TieGoesToTheMainCandidate",
+                   {{'A', 1000, 5.0f}, {'B', 1400, 5.5f}, {'C', 1600, 6.0f}, {'D', 1700, 6.5f}, {'E', 1800, 7.0f}},
+                   {kX},
+                   {{'A', 5}, {'B', 5}, {kXCode, 5}}},
+        // 70 x 1.4 = 98 < 100 comes first; 98 / (100 / 300) is above 254.
+        SecondCase{"RescaledScoreCappedAt254",
+                   {{'A', 100, 300.0f}, {'B', 200, 310.0f}, {'C', 300, 320.0f}, {'D', 400, 330.0f}, {'E', 500, 340.0f}},
+                   {{9, {{0, 6}, {1, 5}, {2, 3}}}},
+                   {{0x5000 + 9, 254}}},
+        // Seven classes with partial distances 1, 4, ..., 49: only the six
+        // nearest get their full distance (2500 more each); the seventh,
+        // 49 in all, would be accepted but is cut before completion.
+        SecondCase{"OnlySixNearestAreCompleted", mainAtoE(),
+                   {{10, {{0, 1}, {20, 50}}},
+                    {11, {{0, 2}, {20, 50}}},
+                    {12, {{0, 3}, {20, 50}}},
+                    {13, {{0, 4}, {20, 50}}},
+                    {14, {{0, 5}, {20, 50}}},
+                    {15, {{0, 6}, {20, 50}}},
+                    {16, {{0, 7}}}},
+                   unchanged(mainAtoE())},
+        // Two main candidates: the threshold rests on the last, 1.1 x 1500.
+        SecondCase{"ShortMainListUsesItsLastDistance", {{'A', 1000, 5.0f}, {'B', 1500, 5.5f}}, {kX, kY},
+                   {{'A', 5}, {kXCode, 5}, {'B', 5}}}),
+    [](const ::testing::TestParamInfo<SecondCase>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace nokari
