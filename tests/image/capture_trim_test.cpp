@@ -1,0 +1,143 @@
+// Capture of the host's box into the WorkBitmap, trimming and shape class.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "bitmap_art.h"
+#include "char_art.h"
+#include "image/capture_char_image.h"
+#include "image/trim_char_box.h"
+
+namespace nokari {
+namespace {
+
+using test_image::bitmapArt;
+using test_image::drawArt;
+using test_image::OwnedBitmap;
+using test_support::renderArt;
+
+void expectBox(const CharBox& box, int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    EXPECT_EQ(box.left, left);
+    EXPECT_EQ(box.top, top);
+    EXPECT_EQ(box.right, right);
+    EXPECT_EQ(box.bottom, bottom);
+}
+
+TEST(CaptureCharImage, BoxAtColumn13LandsShiftedToColumnZero) {
+    const std::vector<std::string> art = {
+        "#...#.##.#",
+        ".#.#..#..#",
+        "..#...####",
+    };
+    const test_support::ArtImage image = renderArt(art, 13, 2);
+    // Image pixel 13 is bit 0x04 of byte 1.
+    ASSERT_EQ(image.rowBytes[2][1], 0x04);
+    OwnedBitmap work(11);
+    const CharBox box = captureCharImage(image.request(), work.bitmap);
+    expectBox(box, 0, 0, 9, 2);
+    EXPECT_EQ(work.bytes[0] & 0x80, 0x80);  // request pixel 13 -> bitmap pixel 0
+    std::vector<std::string> expected = {
+        "#...#.##.#.", ".#.#..#..#.", "..#...####.",
+    };
+    expected.resize(11, std::string(11, '.'));
+    EXPECT_EQ(bitmapArt(work.bitmap, 11, 11), expected);
+}
+
+TEST(CaptureCharImage, OnePixelAndEmptyBoxesCollapseToALine) {
+    const test_support::ArtImage image = renderArt({"###", "###", "###", "###"}, 5);
+    struct Case {
+        int32_t width, height;
+        CharBox box;
+    };
+    const Case cases[] = {
+        {1, 4, {0, 0, 0, 3}},  // one column wide
+        {3, 1, {0, 0, 2, 0}},  // one row high
+        {0, 4, {0, 0, 0, 3}},  // right = left: nothing copied
+        {3, 0, {0, 0, 2, 0}},  // bottom = top
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        CharImageRequest request = image.request();
+        request.right = request.left + c.width;
+        request.bottom = request.top + c.height;
+        OwnedBitmap work(5);
+        const CharBox first = captureCharImage(request, work.bitmap);
+        expectBox(first, c.box.left, c.box.top, c.box.right, c.box.bottom);
+        int32_t inkCount = 0;
+        for (int32_t y = 0; y < 5; ++y)
+            for (int32_t x = 0; x < 5; ++x) inkCount += workPixel(work.bitmap, x, y);
+        EXPECT_EQ(inkCount, c.width * c.height);
+        // Trimming calls it empty whatever the ink, and hands the box back.
+        CharBox out{-7, -7, -7, -7};
+        EXPECT_EQ(trimCharBox(work.bitmap, first, out), kShapeEmpty);
+        expectBox(out, first.left, first.top, first.right, first.bottom);
+    }
+}
+
+TEST(ShapeClassOf, WideAndTallAreNotMirrorImages) {
+    struct Case {
+        int32_t width, height, shape;
+    };
+    const Case cases[] = {
+        {1, 1, kShapeWide},   {9, 1, kShapeWide},   {3, 2, kShapeNormal}, {4, 2, kShapeWide},
+        {6, 3, kShapeNormal}, {7, 3, kShapeWide},   {1, 2, kShapeNormal}, {1, 4, kShapeNormal},
+        {1, 5, kShapeTall},   {2, 8, kShapeNormal}, {2, 9, kShapeTall},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(shapeClassOf(c.width, c.height), c.shape) << c.width << " x " << c.height;
+    }
+}
+
+struct TrimCase {
+    const char* name;
+    std::vector<std::string> art;  // the input box is the whole art
+    CharBox trimmed;
+    int32_t shape;
+};
+
+class TrimCharBoxTest : public ::testing::TestWithParam<TrimCase> {};
+
+TEST_P(TrimCharBoxTest, GivesTheInkBoundsAndClass) {
+    const TrimCase& c = GetParam();
+    OwnedBitmap work(test_image::artSide(c.art));
+    drawArt(work.bitmap, c.art);
+    const std::vector<std::string> before = bitmapArt(work.bitmap, work.bitmap.side, work.bitmap.side);
+    const CharBox in{0, 0, static_cast<int32_t>(c.art[0].size()) - 1,
+                     static_cast<int32_t>(c.art.size()) - 1};
+    CharBox out{-1, -1, -1, -1};
+    EXPECT_EQ(trimCharBox(work.bitmap, in, out), c.shape);
+    expectBox(out, c.trimmed.left, c.trimmed.top, c.trimmed.right, c.trimmed.bottom);
+    EXPECT_EQ(bitmapArt(work.bitmap, work.bitmap.side, work.bitmap.side), before);  // reads only
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TrimCharBoxTest,
+    ::testing::Values(
+        TrimCase{"InkFreeEndsAtBottomRightPixel", {".....", ".....", ".....", "....."}, {4, 3, 4, 3},
+                 kShapeWide},
+        TrimCase{"LonePixelIsWide", {".....", "..#..", ".....", "....."}, {2, 1, 2, 1}, kShapeWide},
+        TrimCase{"InkOnlyInLastColumn", {".....", "....#", "....#", "....."}, {4, 1, 4, 2},
+                 kShapeNormal},
+        TrimCase{"InkOnlyInFirstRowAndColumn", {"#....", ".....", "....."}, {0, 0, 0, 0}, kShapeWide},
+        TrimCase{"Block7x3IsWide",
+                 {".........", ".#######.", ".#######.", ".#######.", "........."},
+                 {1, 1, 7, 3},
+                 kShapeWide},
+        TrimCase{"Block6x3IsNormal", {"........", "..######", "..######", "..######"}, {2, 1, 7, 3},
+                 kShapeNormal},
+        TrimCase{"Block2x9IsTall",
+                 {"....", ".##.", ".##.", ".##.", ".##.", ".##.", ".##.", ".##.", ".##.", ".##."},
+                 {1, 1, 2, 9},
+                 kShapeTall},
+        TrimCase{"Block2x8IsNormal",
+                 {"##..", "##..", "##..", "##..", "##..", "##..", "##..", "##.."},
+                 {0, 0, 1, 7},
+                 kShapeNormal},
+        TrimCase{"DiagonalStrokesSpanTheirBounds", {"......", ".#....", "...#..", "....#.", "......"},
+                 {1, 1, 4, 3},
+                 kShapeNormal}),
+    [](const ::testing::TestParamInfo<TrimCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace nokari

@@ -1,0 +1,232 @@
+// Normalisation into the 52 x 52 grey image: the worked frame, lines and
+// blocks of each shape class, the empty answer, a box that fills the whole
+// bitmap, and a box large enough to overflow 32-bit centroid sums.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bitmap_art.h"
+#include "char_art.h"
+#include "image/capture_char_image.h"
+#include "image/normalise_char_image.h"
+
+namespace nokari {
+namespace {
+
+using test_image::drawArt;
+using test_image::OwnedBitmap;
+
+std::vector<std::string> frameArt(bool solid) {
+    std::vector<std::string> art;
+    for (int y = 0; y < 20; ++y) {
+        std::string line;
+        for (int x = 0; x < 10; ++x) {
+            const bool ink = solid || x < 2 || x > 7 || y < 2 || y > 17;
+            line += ink ? '#' : '.';
+        }
+        art.push_back(line);
+    }
+    return art;
+}
+
+std::vector<std::string> solidArt(int width, int height) {
+    return std::vector<std::string>(static_cast<std::size_t>(height), std::string(width, '#'));
+}
+
+// Runs the normalisation on `art` drawn at the origin of a bitmap one pixel
+// larger than it, with the whole art as the first box.
+struct Normalised {
+    int32_t shape = 0;
+    NormBox box = {-5, -5, -5, -5};
+};
+
+Normalised normaliseArt(const std::vector<std::string>& art) {
+    OwnedBitmap work(test_image::artSide(art));
+    drawArt(work.bitmap, art);
+    const CharBox first{0, 0, static_cast<int32_t>(art[0].size()) - 1,
+                        static_cast<int32_t>(art.size()) - 1};
+    std::memset(normImage, 0x5A, sizeof normImage);  // must be cleared
+    Normalised out;
+    out.shape = normaliseCharImage(work.bitmap, first, out.box, normImage);
+    return out;
+}
+
+void expectNormBox(const NormBox& box, int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    EXPECT_EQ(box.left, left);
+    EXPECT_EQ(box.top, top);
+    EXPECT_EQ(box.right, right);
+    EXPECT_EQ(box.bottom, bottom);
+}
+
+// 255 inside the box, 0 outside.
+void expectSolidBox(const NormBox& box) {
+    for (int32_t y = 0; y < kNormSize; ++y) {
+        for (int32_t x = 0; x < kNormSize; ++x) {
+            const bool inside = x >= box.left && x < box.right && y >= box.top && y < box.bottom;
+            ASSERT_EQ(normImage[kNormSize * y + x], inside ? 255 : 0) << "row " << y << " column " << x;
+        }
+    }
+}
+
+std::vector<int32_t> imageRow(int32_t row, int32_t from, int32_t to) {
+    return std::vector<int32_t>(normImage + kNormSize * row + from, normImage + kNormSize * row + to);
+}
+
+TEST(AspectTable, HoldsTheLargestIntegerCubeRoot) {
+    const int32_t listed[][2] = {{0, 100}, {10, 125}, {20, 144}, {40, 170}, {70, 200}, {99, 221}};
+    for (const auto& entry : listed) EXPECT_EQ(aspectTable[entry[0]], entry[1]) << "t = " << entry[0];
+    for (int64_t t = 0; t < 100; ++t) {
+        const int64_t v = aspectTable[t];
+        EXPECT_LE(v * v * v, 100000 * (10 + t)) << "t = " << t;
+        EXPECT_GT((v + 1) * (v + 1) * (v + 1), 100000 * (10 + t)) << "t = " << t;
+    }
+}
+
+TEST(NormaliseCharImage, FrameTenByTwentyMatchesTheWorkedValues) {
+    const Normalised n = normaliseArt(frameArt(false));
+    EXPECT_EQ(n.shape, kShapeNormal);
+    expectNormBox(n.box, 6, 0, 46, 52);
+
+    std::vector<int32_t> columns(52), rows(52);
+    for (int i = 0; i < 52; ++i) {
+        columns[i] = i < 6 ? 0 : i < 26 ? 4 + 5 * (i - 6) : i < 45 ? 104 + 7 * (i - 26) : 234;
+        rows[i] = i < 26 ? 9 * i : i < 50 ? 234 + 11 * (i - 26) : 494;
+    }
+    EXPECT_EQ(std::vector<int32_t>(columnMap, columnMap + 52), columns);
+    EXPECT_EQ(std::vector<int32_t>(rowMap, rowMap + 52), rows);
+
+    std::vector<int32_t> row10(52, 0);
+    for (int k = 6; k <= 10; ++k) row10[k] = 255;
+    const int32_t fall[] = {225, 176, 127, 78, 29};
+    for (int k = 0; k < 5; ++k) row10[11 + k] = fall[k];
+    const int32_t rise[] = {58, 127, 196};
+    for (int k = 0; k < 3; ++k) row10[38 + k] = rise[k];
+    for (int k = 41; k <= 45; ++k) row10[k] = 255;
+    EXPECT_EQ(imageRow(10, 0, 52), row10);
+    EXPECT_EQ(imageRow(5, 11, 18), (std::vector<int32_t>{233, 197, 161, 125, 90, 68, 68}));
+    // Outside the NormBox the image stays cleared.
+    for (int32_t y = 0; y < kNormSize; ++y) {
+        for (int32_t x : {0, 5, 46, 51}) ASSERT_EQ(normImage[kNormSize * y + x], 0);
+    }
+}
+
+TEST(NormaliseCharImage, SolidTwinOfTheFrameFillsItsBox) {
+    const Normalised n = normaliseArt(frameArt(true));
+    EXPECT_EQ(n.shape, kShapeNormal);
+    expectNormBox(n.box, 6, 0, 46, 52);
+    EXPECT_EQ(columnMap[6], 4);
+    EXPECT_EQ(columnMap[26], 104);
+    EXPECT_EQ(rowMap[26], 234);
+    EXPECT_EQ(rowMap[51], 494);
+    expectSolidBox(n.box);
+}
+
+TEST(NormaliseCharImage, LonePixelFillsTheWholeImage) {
+    const Normalised n = normaliseArt({"......", "......", "...#..", "......", "......"});
+    EXPECT_EQ(n.shape, kShapeWide);
+    expectNormBox(n.box, 0, 0, 52, 52);
+    for (int i = 0; i < 52; ++i) {
+        ASSERT_EQ(rowMap[i], 26 * 2) << i;
+        ASSERT_EQ(columnMap[i], 26 * 3) << i;
+    }
+    expectSolidBox(n.box);
+}
+
+TEST(NormaliseCharImage, VerticalLineIsTallAndNarrowest) {
+    const Normalised n = normaliseArt(std::vector<std::string>(20, ".#."));
+    EXPECT_EQ(n.shape, kShapeTall);
+    expectNormBox(n.box, 15, 0, 37, 52);  // t capped at 99, J = 11
+    for (int i = 0; i < 52; ++i) ASSERT_EQ(columnMap[i], 26) << i;
+    expectSolidBox(n.box);
+}
+
+TEST(NormaliseCharImage, HorizontalLineIsWide) {
+    const Normalised n = normaliseArt({"............", "############", "............"});
+    EXPECT_EQ(n.shape, kShapeWide);
+    expectNormBox(n.box, 0, 15, 52, 37);
+    for (int i = n.box.top; i < n.box.bottom; ++i) ASSERT_EQ(rowMap[i], 26) << i;
+    expectSolidBox(n.box);
+}
+
+TEST(NormaliseCharImage, Block30By6UsesTheAspectTable) {
+    const Normalised n = normaliseArt(solidArt(30, 6));
+    EXPECT_EQ(n.shape, kShapeWide);
+    expectNormBox(n.box, 0, 11, 52, 41);  // t = 40, s = 170, J = 15
+    expectSolidBox(n.box);
+}
+
+TEST(NormaliseCharImage, SamplesThePixelsAfterSmoothing) {
+    // The bump on the bar is erased before sampling: row 4, column 26 reads
+    // bitmap row 0 with weight 22 and row 1 with weight 4 at column 2.
+    const Normalised n = normaliseArt({"..#..", "#####", "#####"});
+    EXPECT_EQ(n.shape, kShapeNormal);
+    expectNormBox(n.box, 0, 4, 52, 48);  // t = 6, s = 116, J = 22
+    EXPECT_EQ(rowMap[4], 4);
+    EXPECT_EQ(columnMap[26], 52);
+    EXPECT_EQ(normImage[kNormSize * 4 + 26], 39);  // 255 had the bump stayed
+}
+
+TEST(NormaliseCharImage, InkFreeBoxIsEmptyAndLeavesTheBox) {
+    const Normalised n = normaliseArt({".....", ".....", ".....", "....."});
+    EXPECT_EQ(n.shape, kShapeEmpty);
+    expectNormBox(n.box, -5, -5, -5, -5);
+    for (int i = 0; i < kNormPixels; ++i) ASSERT_EQ(normImage[i], 0) << i;
+}
+
+TEST(NormaliseCharImage, OneColumnBoxIsEmpty) {
+    const Normalised n = normaliseArt({"#", "#", "#"});
+    EXPECT_EQ(n.shape, kShapeEmpty);
+    expectNormBox(n.box, -5, -5, -5, -5);
+    for (int i = 0; i < kNormPixels; ++i) ASSERT_EQ(normImage[i], 0) << i;
+}
+
+// A box as wide and high as the bitmap: the reads one row below and one
+// column right of it fall outside the block and must answer background, as
+// in a bitmap with one spare row and column. Side 16 leaves no spare bits in
+// a row, so a stray read of column 16 would land in the next row's bytes
+// (and past the block for the last row, which AddressSanitizer reports).
+TEST(NormaliseCharImage, BoxFillingTheWholeSideReadsNothingOutside) {
+    std::vector<std::string> art(16, std::string(16, '.'));
+    for (int i = 0; i < 16; ++i) {
+        art[i][15] = '#';
+        art[15][i] = '#';
+        art[i][0] = '#';
+        art[i][i] = '#';
+    }
+    const test_support::ArtImage image = test_support::renderArt(art, 3);
+    CharImageRequest request = image.request();
+    request.extentA = 15;  // side 16: the box fills it
+    request.extentB = 15;
+
+    OwnedBitmap exact(16);
+    ASSERT_EQ(exact.bytes.size(), 32u);
+    const CharBox first = captureCharImage(request, exact.bitmap);
+    NormBox box{};
+    const int32_t shape = normaliseCharImage(exact.bitmap, first, box, normImage);
+    const std::vector<uint8_t> image16(normImage, normImage + kNormPixels);
+
+    OwnedBitmap roomy(17);
+    const CharBox first17 = captureCharImage(request, roomy.bitmap);
+    NormBox box17{};
+    EXPECT_EQ(normaliseCharImage(roomy.bitmap, first17, box17, normImage), shape);
+    expectNormBox(box, box17.left, box17.top, box17.right, box17.bottom);
+    EXPECT_EQ(std::vector<uint8_t>(normImage, normImage + kNormPixels), image16);
+    EXPECT_EQ(shape, kShapeNormal);
+}
+
+// 2100 x 2100 ink pixels: the sum of x is about 4.6e9, beyond int32.
+TEST(NormaliseCharImage, LargeBoxCentroidNeedsWideSums) {
+    OwnedBitmap work(2101);
+    for (int32_t y = 0; y < 2100; ++y)
+        for (int32_t x = 0; x < 2100; ++x) setWorkPixel(work.bitmap, x, y);
+    NormBox box{};
+    EXPECT_EQ(normaliseCharImage(work.bitmap, CharBox{0, 0, 2099, 2099}, box, normImage), kShapeNormal);
+    EXPECT_EQ(rowMap[26], 26 * 1049);
+    EXPECT_EQ(columnMap[26], 26 * 1049);
+    expectSolidBox(box);
+}
+
+}  // namespace
+}  // namespace nokari
