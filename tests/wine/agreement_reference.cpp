@@ -17,6 +17,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -69,6 +70,24 @@ bool renderGlyph(FT_Face face, uint32_t code, int pixelWidth, int pixelHeight, G
                     static_cast<std::size_t>(glyph.rowBytes));
     }
     return true;
+}
+
+// The proportions class of the glyph's ink box, by the engine's rule: wide
+// when W > 3 (H - 1), else tall when 4 W < H, else normal.
+int shapeOf(const Glyph& glyph) {
+    int left = glyph.width, right = -1, top = glyph.height, bottom = -1;
+    for (int y = 0; y < glyph.height; ++y) {
+        for (int x = 0; x < glyph.width; ++x) {
+            if ((glyph.bits[static_cast<std::size_t>(y) * glyph.rowBytes + x / 8] & (0x80u >> (x % 8))) == 0) continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    const int w = right - left + 1, h = bottom - top + 1;
+    if (w > 3 * (h - 1)) return 1;
+    return 4 * w < h ? 2 : 0;
 }
 
 void setPixel(Case& c, int x, int y, bool ink) {
@@ -145,6 +164,7 @@ int writeCaseFile(const char* path, const std::vector<const char*>& fonts) {
     wine_cases::FixtureNumbers rng(0x77696E65u);
     const std::vector<uint32_t> codes = characterSet();
     const int sizes[] = {22, 29, 36, 48, 61};
+    int shapeCount[3] = {0, 0, 0};
     for (const char* fontPath : fonts) {
         FT_Face face;
         if (FT_New_Face(library, fontPath, 0, &face) != 0) {
@@ -154,11 +174,15 @@ int writeCaseFile(const char* path, const std::vector<const char*>& fonts) {
         }
         for (std::size_t i = 0; i < codes.size(); ++i) {
             const int s = sizes[i % 5];
-            // Normal, then stretched to twice the width, then to twice the height.
-            const int shapes[3][2] = {{s, s}, {2 * s, s}, {s, 2 * s}};
+            // As designed at two sizes, then stretched four times as wide and
+            // five times as tall: far enough for most characters to count as
+            // wide or tall.
+            const int t = sizes[(i + 2) % 5];
+            const int shapes[4][2] = {{s, s}, {t, t}, {4 * s, s}, {s, 5 * s}};
             for (const auto& shape : shapes) {
                 Glyph glyph;
                 if (!renderGlyph(face, codes[i], shape[0], shape[1], glyph)) continue;
+                ++shapeCount[shapeOf(glyph)];
                 glyphCases.push_back(placeGlyph(glyph, codes[i], rng));
             }
         }
@@ -185,7 +209,10 @@ int writeCaseFile(const char* path, const std::vector<const char*>& fonts) {
         std::fprintf(stderr, "%s: cannot write the case file\n", path);
         return 1;
     }
-    std::printf("%zu cases (%zu glyph boxes) written to %s\n", cases.size(), glyphCases.size(), path);
+    std::printf("%zu cases written to %s: %zu boxes (%d normal, %d wide, %d tall, %zu without ink), "
+                "flags 0 and 1, load types 3 and 9\n",
+                cases.size(), path, glyphCases.size(), shapeCount[0], shapeCount[1], shapeCount[2],
+                glyphCases.size() - shapeCount[0] - shapeCount[1] - shapeCount[2]);
     return 0;
 }
 
