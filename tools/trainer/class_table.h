@@ -1,0 +1,77 @@
+// class_table.h - which character each dictionary class stands for.
+//
+// The base dictionary has 3268 classes and the second 3394. A class reports
+// one code but may be trained on several glyphs that look the same once the
+// engine has cropped them (a small kana and its large form, a fullwidth
+// letter and its ASCII form, a case pair, the horizontal bars), and a
+// vertical-writing class is trained on glyphs turned a quarter turn
+// clockwise while it reports the ordinary character.
+#ifndef NOKARI_TRAINER_CLASS_TABLE_H
+#define NOKARI_TRAINER_CLASS_TABLE_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace nokari::trainer {
+
+constexpr int kBaseClasses = 3268;
+constexpr int kSecondClasses = 3394;
+
+enum class Category { Kanji, Hiragana, Katakana, Alnum, Symbol };
+const char* categoryName(Category c);
+
+// One glyph a class is trained on: the character to render and whether it is
+// turned a quarter turn clockwise (the form vertical text prints).
+struct GlyphSource {
+    char32_t code;
+    bool rotated;
+};
+
+struct ClassSpec {
+    uint16_t code = 0;                 // reported Unicode code unit (BMP)
+    std::vector<GlyphSource> glyphs;  // first entry is the class's own glyph
+    Category category = Category::Symbol;
+    bool vertical = false;  // a rotated (vertical-writing) form
+};
+
+// A second-dictionary class either trains its own template (an extra
+// character) or is a second template of a base class (its style cluster).
+struct SecondSpec {
+    ClassSpec spec;
+    int baseClass = -1;  // >= 0: a sub-template of that base class
+    int styleGroup = -1; // style of the template: 1 Mincho; -1 none (never accepted)
+};
+
+struct ClassTable {
+    std::vector<ClassSpec> base;      // 3268
+    std::vector<SecondSpec> second;   // 3394
+};
+
+// The fixed class indices that the engine's built-in candidate lists and
+// variant sets name (see docs/dictionaries.md for the assignment).
+struct SlotSets {
+    static bool inExcludedWhenVertical(int index);  // 694-695, 3205-3221, 3227-3228
+    static bool inExcludedWhenHorizontal(int index); // 697-699, 3241-3258
+};
+
+// Builds the table. After the extra characters, the second dictionary holds
+// `styleTemplates` style templates (baseClass -2 until the fitting picks the
+// base classes whose Gothic and Mincho designs differ most), then repeats of
+// base classes without a usable template. Throws on an inconsistent design.
+ClassTable buildClassTable(int styleTemplates = 0);
+
+// Every JIS X 0208 row 1 and 2 character with ink, for coverage checks.
+std::vector<char32_t> jisSymbolRows();
+
+// Groups of codes that no single cropped box can tell apart and that the
+// lenient accuracy figure counts as one (twin pairs, small and large kana,
+// fullwidth and ASCII forms of one glyph, case pairs that share a class).
+// Answers the group id of `code` (the code itself when it has no group).
+uint32_t lenientGroup(char32_t code);
+
+std::string utf8(char32_t code);
+
+}  // namespace nokari::trainer
+
+#endif

@@ -1,0 +1,294 @@
+// eval_main.cpp - nokari-eval: accuracy of a dictionary folder on fonts left
+// out of training, through the public interface, in engine types 3 and 9.
+//
+//   nokari-eval --data DIR [--family NAME]... [--workers N] [--report FILE.md]
+//               [--chart FILE.png] [--json FILE] [--quick]
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "class_table.h"
+#include "evaluation.h"
+#include "font_list.h"
+#include "png_chart.h"
+#include "train_support.h"
+
+using namespace nokari::trainer;
+
+namespace {
+
+struct Tally {
+    long n = 0, exact = 0, lenient = 0, top9 = 0;
+    void add(bool e, bool l, bool t) {
+        ++n;
+        exact += e;
+        lenient += l;
+        top9 += t;
+    }
+    double pct(long v) const { return n ? 100.0 * v / n : 0.0; }
+};
+
+bool inList(const std::vector<uint16_t>& accepted, uint16_t c) {
+    return std::find(accepted.begin(), accepted.end(), c) != accepted.end();
+}
+
+// The engine's built-in lists, by mode (0 horizontal, 1 vertical).
+const std::set<int>& wideList(int vertical) {
+    static const std::set<int> h = {755, 3027, 3190, 3191, 3205, 3227, 3228};
+    static const std::set<int> v = [] {
+        std::set<int> s = {755, 3027, 697, 698, 699};
+        for (int i = 3242; i <= 3256; ++i) s.insert(i);
+        return s;
+    }();
+    return vertical ? v : h;
+}
+const std::set<int>& tallList(int vertical) {
+    static const std::set<int> h = [] {
+        std::set<int> s = {2987, 3049, 3087, 3112, 3126, 3152, 3155, 3171, 3189, 3192, 694, 695};
+        for (int i = 3206; i <= 3221; ++i) s.insert(i);
+        return s;
+    }();
+    static const std::set<int> v = {2987, 3049, 3087, 3112, 3126, 3152, 3155, 3171, 3192, 3257, 3258};
+    return vertical ? v : h;
+}
+
+std::string pct(double v) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%.2f", v);
+    return b;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string data, report, chart, json;
+    std::vector<std::string> families;
+    int workers = 4;
+    bool quick = false;
+    uint32_t seed = 777;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto next = [&]() -> std::string {
+            if (i + 1 >= argc) {
+                std::cerr << "nokari-eval: " << a << " needs a value\n";
+                std::exit(2);
+            }
+            return argv[++i];
+        };
+        if (a == "--data") data = next();
+        else if (a == "--family") families.push_back(next());
+        else if (a == "--workers") workers = std::stoi(next());
+        else if (a == "--report") report = next();
+        else if (a == "--chart") chart = next();
+        else if (a == "--json") json = next();
+        else if (a == "--quick") quick = true;
+        else {
+            std::cerr << "usage: nokari-eval --data DIR [--family NAME]... [--workers N] [--report FILE.md]\n"
+                         "                   [--chart FILE.png] [--json FILE] [--quick]\n";
+            return 2;
+        }
+    }
+    if (data.empty()) {
+        std::cerr << "nokari-eval: --data DIR is required\n";
+        return 2;
+    }
+    if (workers < 1 || workers > 8) workers = 4;
+    if (families.empty()) families = {"VL Gothic", "Hanazono Mincho"};
+    try {
+        const std::vector<FontSpec> fonts = familyFonts(families);
+        if (fonts.empty()) throw std::runtime_error("no font of the validation families is installed");
+        const ClassTable table = buildClassTable();
+        const std::vector<EvalItem> items = evaluationItems(table);
+        const std::vector<Condition>& conds = evaluationConditions();
+        const std::vector<int> cleanSizes = quick ? std::vector<int>{20, 32} : std::vector<int>{16, 20, 24, 32, 48, 64};
+        const std::vector<int> degradedSizes = quick ? std::vector<int>{32} : std::vector<int>{24, 40};
+        std::vector<EvalPlanEntry> plan;
+        for (size_t it = 0; it < items.size(); ++it)
+            for (size_t f = 0; f < fonts.size(); ++f) {
+                for (int s : cleanSizes) plan.push_back({static_cast<int>(it), static_cast<int>(f), s, 0});
+                for (size_t c = 1; c < conds.size(); ++c)
+                    for (int s : degradedSizes)
+                        plan.push_back({static_cast<int>(it), static_cast<int>(f), s, static_cast<int>(c)});
+            }
+        std::cerr << "evaluation: " << items.size() << " characters, " << plan.size() << " samples per type\n";
+        const int types[2] = {3, 9};
+        std::vector<EvalOutcome> outcome[2];
+        for (int t = 0; t < 2; ++t) outcome[t] = runEvaluation(data, types[t], items, plan, fonts, seed, workers);
+
+        std::ostringstream md, js;
+        md << "## Validation fonts\n\n";
+        for (const FontSpec& f : fonts) md << "- " << f.name << " (" << f.family << ", " << f.package << ")\n";
+        md << "\n" << items.size() << " characters (every glyph a class trains, vertical forms turned, and the "
+           << "extra characters of the second dictionary); " << plan.size() << " samples per engine type.\n\n";
+        std::map<std::string, Tally> byCat[2], byFont[2], bySize[2], byCond[2];
+        Tally all[2], baseOnly[2], kanji[2];
+        std::map<std::pair<uint16_t, uint16_t>, int> confusions[2];
+        double micros[2] = {0, 0};
+        long counted[2] = {0, 0};
+        long coarseN = 0, coarseHit = 0;
+        long flagStats[2][2][2] = {};  // [right][flag][value]
+        long bothSet[2] = {0, 0}, bothClear[2] = {0, 0};  // [right]
+        std::map<int, std::array<long, 4>> shapeCount;    // item: total, wide, tall, vertical
+        std::set<char32_t> symbolCover[2];
+        for (int t = 0; t < 2; ++t)
+            for (size_t i = 0; i < plan.size(); ++i) {
+                const EvalOutcome& o = outcome[t][i];
+                if (o.shape == -2) continue;
+                const EvalItem& item = items[plan[i].item];
+                const bool exact = o.codes[0] == item.expected;
+                const bool len = inList(item.accepted, o.codes[0]);
+                bool top9 = false;
+                for (int k = 0; k < 9 && o.codes[k] != 0xFFFF; ++k) top9 = top9 || inList(item.accepted, o.codes[k]);
+                all[t].add(exact, len, top9);
+                if (item.baseClass >= 0) baseOnly[t].add(exact, len, top9);
+                byCat[t][categoryName(item.category)].add(exact, len, top9);
+                byFont[t][fonts[plan[i].font].name].add(exact, len, top9);
+                if (plan[i].condition == 0) bySize[t][std::to_string(plan[i].size)].add(exact, len, top9);
+                if (std::find(degradedSizes.begin(), degradedSizes.end(), plan[i].size) != degradedSizes.end())
+                    byCond[t][conds[plan[i].condition].name].add(exact, len, top9);
+                if (!len) ++confusions[t][{item.expected, o.codes[0]}];
+                if (len && item.category == Category::Symbol && plan[i].condition == 0) symbolCover[t].insert(item.glyph);
+                micros[t] += o.micros;
+                ++counted[t];
+                flagStats[t][len][0] += o.flags[0];
+                flagStats[t][len][1] += o.flags[1];
+                if (t == 0) {
+                    if (o.flags[0] && o.flags[1]) ++bothSet[len];
+                    if (!o.flags[0] && !o.flags[1]) ++bothClear[len];
+                    if (o.coarseHit >= 0) {
+                        ++coarseN;
+                        coarseHit += o.coarseHit;
+                    }
+                    auto& sc = shapeCount[plan[i].item];
+                    ++sc[0];
+                    if (o.shape == 1) ++sc[1];
+                    if (o.shape == 2) ++sc[2];
+                }
+            }
+        Tally right3[1];
+        (void)right3;
+        auto table3 = [&](const std::string& title, std::map<std::string, Tally>* m) {
+            md << "### " << title << "\n\n| | type 3 top-1 exact | type 3 top-1 | type 3 top-9 | type 9 top-1 exact | "
+               << "type 9 top-1 | type 9 top-9 | samples |\n|---|---|---|---|---|---|---|---|\n";
+            for (const auto& kv : m[0]) {
+                const Tally& a = kv.second;
+                const Tally& b = m[1][kv.first];
+                md << "| " << kv.first << " | " << pct(a.pct(a.exact)) << " | " << pct(a.pct(a.lenient)) << " | "
+                   << pct(a.pct(a.top9)) << " | " << pct(b.pct(b.exact)) << " | " << pct(b.pct(b.lenient)) << " | "
+                   << pct(b.pct(b.top9)) << " | " << a.n << " |\n";
+            }
+            md << "\n";
+        };
+        md << "## Summary\n\n| | type 3 | type 9 |\n|---|---|---|\n";
+        md << "| top-1 exact, all | " << pct(all[0].pct(all[0].exact)) << " | " << pct(all[1].pct(all[1].exact)) << " |\n";
+        md << "| top-1 (look-alike pairs counted right), all | " << pct(all[0].pct(all[0].lenient)) << " | "
+           << pct(all[1].pct(all[1].lenient)) << " |\n";
+        md << "| top-9, all | " << pct(all[0].pct(all[0].top9)) << " | " << pct(all[1].pct(all[1].top9)) << " |\n";
+        md << "| top-1, characters with a base class | " << pct(baseOnly[0].pct(baseOnly[0].lenient)) << " | "
+           << pct(baseOnly[1].pct(baseOnly[1].lenient)) << " |\n";
+        md << "| microseconds per character (mean, " << workers << " processes in parallel) | "
+           << pct(micros[0] / std::max(1L, counted[0])) << " | " << pct(micros[1] / std::max(1L, counted[1])) << " |\n";
+        md << "\nCoarse recall (the class among the coarse candidates, type 3): " << pct(100.0 * coarseHit / std::max(1L, coarseN))
+           << " % of " << coarseN << " samples.\n\n";
+        const std::vector<char32_t> jisSym = jisSymbolRows();
+        int cov[2] = {0, 0};
+        for (char32_t c : jisSym)
+            for (int t = 0; t < 2; ++t) cov[t] += symbolCover[t].count(c) ? 1 : 0;
+        md << "JIS X 0208 row 1 and 2 symbols recognised top-1 in at least one clean sample: type 3 " << cov[0]
+           << " of " << jisSym.size() << ", type 9 " << cov[1] << " of " << jisSym.size() << ".\n\n";
+        md << "Gap flags (type 3): when the best candidate is right, fourthGapFlag is 1 in "
+           << pct(100.0 * flagStats[0][1][0] / std::max(1L, all[0].lenient)) << " % and secondGapFlag in "
+           << pct(100.0 * flagStats[0][1][1] / std::max(1L, all[0].lenient)) << " %; when it is wrong, in "
+           << pct(100.0 * flagStats[0][0][0] / std::max(1L, all[0].n - all[0].lenient)) << " % and "
+           << pct(100.0 * flagStats[0][0][1] / std::max(1L, all[0].n - all[0].lenient)) << " %. Both flags set: "
+           << pct(100.0 * bothSet[1] / std::max(1L, bothSet[0] + bothSet[1])) << " % right (" << bothSet[0] + bothSet[1]
+           << " samples); both clear: " << pct(100.0 * bothClear[1] / std::max(1L, bothClear[0] + bothClear[1]))
+           << " % right (" << bothClear[0] + bothClear[1] << " samples).\n\n";
+        table3("By category", byCat);
+        table3("By font", byFont);
+        table3("By size (clean)", bySize);
+        std::string degradedLabel;
+        for (int s : degradedSizes) degradedLabel += (degradedLabel.empty() ? "" : ", ") + std::to_string(s);
+        table3("By degradation (sizes " + degradedLabel + " px)", byCond);
+        for (int t = 0; t < 2; ++t) {
+            std::vector<std::pair<int, std::pair<uint16_t, uint16_t>>> v;
+            for (const auto& kv : confusions[t]) v.push_back({kv.second, kv.first});
+            std::sort(v.begin(), v.end(), [](const auto& a, const auto& b) {
+                return a.first != b.first ? a.first > b.first : a.second < b.second;
+            });
+            md << "### Worst confusions, type " << types[t] << "\n\n| character | answered | samples |\n|---|---|---|\n";
+            for (size_t k = 0; k < v.size() && k < 30; ++k)
+                md << "| " << utf8(v[k].second.first) << " U+" << std::hex << v[k].second.first << " | "
+                   << (v[k].second.second == 0xFFFF ? std::string("(none)") : utf8(v[k].second.second)) << " U+"
+                   << v[k].second.second << std::dec << " | " << v[k].first << " |\n";
+            md << "\n";
+        }
+        md << "### Characters that trim wide or tall without a built-in slot\n\n"
+           << "Share of the samples (all sizes and degradations) whose shape class is wide or tall while the "
+           << "class is missing from the built-in list of that shape and writing direction; such samples cannot "
+           << "be recognised. Listed from 5 %.\n\n| character | form | wide | tall |\n|---|---|---|---|\n";
+        for (const auto& kv : shapeCount) {
+            const EvalItem& item = items[kv.first];
+            const auto& sc = kv.second;
+            const int vertical = item.rotated ? 1 : 0;
+            const bool wideSlot = item.baseClass >= 0 && wideList(vertical).count(item.baseClass);
+            const bool tallSlot = item.baseClass >= 0 && tallList(vertical).count(item.baseClass);
+            const double w = 100.0 * sc[1] / std::max(1L, sc[0]), h = 100.0 * sc[2] / std::max(1L, sc[0]);
+            if ((w >= 5 && !wideSlot) || (h >= 5 && !tallSlot))
+                md << "| " << utf8(item.glyph) << " | " << (item.rotated ? "vertical" : "horizontal") << " | "
+                   << pct(w) << " | " << pct(h) << " |\n";
+        }
+        md << "\n";
+        if (!report.empty()) {
+            std::ofstream o(report);
+            o << md.str();
+            if (!o) throw std::runtime_error("cannot write " + report);
+        } else {
+            std::cout << md.str();
+        }
+        // Short machine-readable summary (no timings, so a rebuild reproduces it).
+        js << "{\"fonts\": [";
+        for (size_t f = 0; f < fonts.size(); ++f) js << (f ? ", " : "") << "\"" << fonts[f].name << "\"";
+        js << "], \"samples_per_type\": " << all[0].n;
+        for (int t = 0; t < 2; ++t) {
+            js << ", \"type" << types[t] << "\": {\"top1_exact\": " << pct(all[t].pct(all[t].exact))
+               << ", \"top1\": " << pct(all[t].pct(all[t].lenient)) << ", \"top9\": " << pct(all[t].pct(all[t].top9));
+            for (const auto& kv : byCat[t]) js << ", \"" << kv.first << "_top1\": " << pct(kv.second.pct(kv.second.lenient));
+            js << "}";
+        }
+        js << ", \"coarse_recall\": " << pct(100.0 * coarseHit / std::max(1L, coarseN)) << "}\n";
+        if (!json.empty()) {
+            std::ofstream o(json);
+            o << js.str();
+        }
+        std::cerr << js.str();
+        if (!chart.empty()) {
+            std::vector<ChartGroup> groups;
+            for (int s : cleanSizes) {
+                const std::string k = std::to_string(s);
+                groups.push_back({k + " px", {bySize[0][k].pct(bySize[0][k].lenient), bySize[1][k].pct(bySize[1][k].lenient)}});
+            }
+            for (const Condition& c : conds)
+                groups.push_back({c.name.substr(0, 8), {byCond[0][c.name].pct(byCond[0][c.name].lenient),
+                                                         byCond[1][c.name].pct(byCond[1][c.name].lenient)}});
+            double lo = 100;
+            for (const auto& g : groups)
+                for (double v : g.values) lo = std::min(lo, v);
+            lo = std::max(0.0, std::floor(lo / 5.0) * 5.0 - 5.0);
+            writeBarChart(chart, "Top-1 accuracy by size (clean) and degradation", {"type 3", "type 9"}, groups, lo,
+                          "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf");
+        }
+    } catch (const std::exception& e) {
+        std::cerr << "nokari-eval: " << e.what() << '\n';
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,138 @@
+// train_support.cpp - font selection, targets and the manifest.
+#include "train_support.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+
+#include "sha256.h"
+
+namespace nokari::trainer {
+
+std::vector<FontSpec> trainingFonts(const std::vector<std::string>& excludedFamilies) {
+    std::vector<FontSpec> out;
+    for (const FontSpec& f : allowedFonts()) {
+        if (std::find(excludedFamilies.begin(), excludedFamilies.end(), f.family) != excludedFamilies.end()) continue;
+        if (faceIndexOf(f) < 0) continue;
+        out.push_back(f);
+    }
+    if (out.empty()) throw std::runtime_error("none of the allowed fonts is installed");
+    return out;
+}
+
+std::vector<FontSpec> familyFonts(const std::vector<std::string>& families) {
+    std::vector<FontSpec> out;
+    for (const FontSpec& f : allowedFonts())
+        if (std::find(families.begin(), families.end(), f.family) != families.end() && faceIndexOf(f) >= 0)
+            out.push_back(f);
+    return out;
+}
+
+void makeTargets(const ClassTable& table, std::vector<Target>& targets, std::vector<TargetUse>& uses) {
+    targets.clear();
+    uses.clear();
+    for (int c = 0; c < kBaseClasses; ++c) {
+        targets.push_back(Target{table.base[c].glyphs});
+        TargetUse u;
+        u.baseClass = c;
+        uses.push_back(u);
+    }
+    for (int s = 0; s < kSecondClasses; ++s) {
+        if (table.second[s].baseClass != -1) continue;
+        targets.push_back(Target{table.second[s].spec.glyphs});
+        TargetUse u;
+        u.secondClass = s;
+        uses.push_back(u);
+    }
+}
+
+namespace {
+
+// Package version from dpkg (fixed package names from the font list).
+std::string packageVersion(const std::string& package) {
+    const std::string cmd = "dpkg-query -W -f='${Version}' " + package + " 2>/dev/null";
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return "unknown";
+    std::array<char, 256> buf{};
+    std::string v;
+    while (fgets(buf.data(), buf.size(), p)) v += buf.data();
+    pclose(p);
+    return v.empty() ? "unknown" : v;
+}
+
+std::string jsonString(const std::string& s) {
+    std::string o = "\"";
+    for (char c : s) {
+        if (c == '"' || c == '\\') o += '\\';
+        if (c == '\n') {
+            o += "\\n";
+            continue;
+        }
+        o += c;
+    }
+    return o + "\"";
+}
+
+}  // namespace
+
+void writeManifest(const std::string& dir, const std::vector<FontSpec>& fonts,
+                   const std::vector<std::string>& excluded, const PlanParams& plan, const FitParams& fit,
+                   int styleTemplates, const std::vector<SampleKey>& keys, const SampleFeatures& samples,
+                   const FitReport& report, const std::string& validationFile) {
+    std::ostringstream j;
+    j << "{\n  \"generator\": \"nokari-train\",\n";
+    j << "  \"seed\": " << plan.seed << ",\n";
+    j << "  \"fonts\": [\n";
+    for (size_t i = 0; i < fonts.size(); ++i) {
+        const std::string file = fonts[i].path.substr(fonts[i].path.rfind('/') + 1);
+        j << "    {\"name\": " << jsonString(fonts[i].name) << ", \"family\": " << jsonString(fonts[i].family)
+          << ", \"file\": " << jsonString(file) << ", \"package\": " << jsonString(fonts[i].package)
+          << ", \"version\": " << jsonString(packageVersion(fonts[i].package)) << "}"
+          << (i + 1 < fonts.size() ? "," : "") << "\n";
+    }
+    j << "  ],\n  \"excluded_families\": [";
+    for (size_t i = 0; i < excluded.size(); ++i) j << (i ? ", " : "") << jsonString(excluded[i]);
+    j << "],\n";
+    j << "  \"parameters\": {\"variants_per_font\": " << plan.variantsPerFont
+      << ", \"lda_regularisation\": " << fit.ldaRegularisation << ", \"mean_range\": " << fit.meanRange
+      << ", \"covariance_shrink\": " << fit.covarianceShrink << ", \"variance_factor\": " << fit.varianceFactor
+      << ", \"score_median\": " << fit.scoreMedian << ", \"score_offset\": " << fit.scoreOffset
+      << ", \"style_templates\": " << styleTemplates << "},\n";
+    size_t used = 0, unrendered = 0, empty = 0;
+    std::map<int, size_t> shapes;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        if (samples.shape[i] == -2) ++unrendered;
+        else if (samples.shape[i] == -1) ++empty;
+        else {
+            ++used;
+            ++shapes[samples.shape[i]];
+        }
+    }
+    j << "  \"samples\": {\"planned\": " << keys.size() << ", \"used\": " << used << ", \"normal\": " << shapes[0]
+      << ", \"wide\": " << shapes[1] << ", \"tall\": " << shapes[2] << ", \"empty\": " << empty
+      << ", \"glyph_missing\": " << unrendered << "},\n";
+    j << "  \"fit\": " << jsonString(report.summary) << ",\n";
+    j << "  \"files\": {\n";
+    const char* names[5] = {"jpcode.uni", "jptree.dat", "jpprint.dat", "jpserht.dat", "jpprint2.dat"};
+    for (int i = 0; i < 5; ++i)
+        j << "    " << jsonString(names[i]) << ": " << jsonString(sha256File(dir + "/" + names[i]))
+          << (i < 4 ? "," : "") << "\n";
+    j << "  }";
+    if (!validationFile.empty()) {
+        std::ifstream in(validationFile);
+        if (!in) throw std::runtime_error("cannot read " + validationFile);
+        std::ostringstream v;
+        v << in.rdbuf();
+        j << ",\n  \"validation\": " << v.str();
+    }
+    j << "\n}\n";
+    std::ofstream o(dir + "/MANIFEST.json");
+    o << j.str();
+    if (!o) throw std::runtime_error("cannot write " + dir + "/MANIFEST.json");
+}
+
+}  // namespace nokari::trainer

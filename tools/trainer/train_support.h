@@ -1,0 +1,36 @@
+// train_support.h - pieces of nokari-train shared with the evaluation and
+// the tests: font selection, the render targets of a class table, and the
+// manifest of a trained dictionary.
+#ifndef NOKARI_TRAINER_TRAIN_SUPPORT_H
+#define NOKARI_TRAINER_TRAIN_SUPPORT_H
+
+#include <string>
+#include <vector>
+
+#include "class_table.h"
+#include "dictionary_fit.h"
+#include "font_list.h"
+#include "sample_set.h"
+
+namespace nokari::trainer {
+
+// The installed allowed fonts whose family is not in `excludedFamilies`.
+std::vector<FontSpec> trainingFonts(const std::vector<std::string>& excludedFamilies);
+// The installed allowed fonts of exactly these families.
+std::vector<FontSpec> familyFonts(const std::vector<std::string>& families);
+
+// Targets 0..3267 are the base classes; then one per extra character of the
+// second dictionary.
+void makeTargets(const ClassTable& table, std::vector<Target>& targets, std::vector<TargetUse>& uses);
+
+// Writes DIR/MANIFEST.json: fonts (package, version), parameters, seed,
+// sample counts, file hashes, and the validation summary read from
+// `validationFile` when given.
+void writeManifest(const std::string& dir, const std::vector<FontSpec>& fonts,
+                   const std::vector<std::string>& excluded, const PlanParams& plan, const FitParams& fit,
+                   int styleTemplates, const std::vector<SampleKey>& keys, const SampleFeatures& samples,
+                   const FitReport& report, const std::string& validationFile);
+
+}  // namespace nokari::trainer
+
+#endif
