@@ -31,6 +31,8 @@ struct SelectCase {
     std::vector<uint16_t> classes;  // expected order in front of the marker
 };
 
+void PrintTo(const SelectCase& c, std::ostream* os) { *os << c.name; }
+
 class SelectTop : public ::testing::TestWithParam<SelectCase> {};
 
 TEST_P(SelectTop, RanksInTheEngineTieOrder) {

@@ -32,6 +32,8 @@ struct FixedCase {
     std::vector<uint16_t> classes;  // the fixed list in its order
 };
 
+void PrintTo(const FixedCase& c, std::ostream* os) { *os << c.name; }
+
 class FixedLists : public ::testing::TestWithParam<FixedCase> {};
 
 // Every class outside the list sits on the character (distance 0), so a class

@@ -102,6 +102,8 @@ struct FloorCase {
     std::vector<float> scores;   // expected scores after the shift, in list order
 };
 
+void PrintTo(const FloorCase& c, std::ostream* os) { *os << c.name; }
+
 class FloorShift : public ClassifyCharacter, public ::testing::WithParamInterface<FloorCase> {};
 
 TEST_P(FloorShift, RaisesTheBestToFive) {

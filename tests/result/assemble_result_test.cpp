@@ -107,6 +107,8 @@ std::vector<Reported> reportedOf(const std::vector<Entry>& v, size_t n) {
     return out;
 }
 
+void PrintTo(const TwinCase& c, std::ostream* os) { *os << c.name; }
+
 class Twins : public ::testing::TestWithParam<TwinCase> {};
 
 TEST_P(Twins, ReportsListWithTwinsAndFlags) {
@@ -146,6 +148,17 @@ INSTANTIATE_TEST_SUITE_P(
                  {{kTree, 0}, {kBook, 1}, {kPlain[2], 1}, {kPlain[3], 1}}, 0, 0, 1000.0f},
         TwinCase{"EmptyListIsWellFormed", {}, {}, 0, 0, 1000.0f}),
     [](const ::testing::TestParamInfo<TwinCase>& info) { return info.param.name; });
+
+TEST(AssembleResult, TwinScoreIsCappedInTheListToo) {
+    // The list keeps the capped score for the later stages (gap flags, the
+    // second dictionary), not only the record.
+    ResultFixture f;
+    setClassifiedList(f, {{kTree, 10, 10.0f}, {kA, 20, 250.0f}});
+    RecogResult r = patternRecord();
+    ASSERT_EQ(assembleResult(f.state, r), 0);
+    EXPECT_EQ(f.candidates[2].classIndex, kSmallA);
+    EXPECT_EQ(f.candidates[2].score, 254.0f);
+}
 
 TEST(AssembleResult, EmptyListStillWritesFeatures) {
     ResultFixture f;

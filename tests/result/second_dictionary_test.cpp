@@ -46,6 +46,8 @@ struct SecondCase {
     std::vector<Reported> expected;
 };
 
+void PrintTo(const SecondCase& c, std::ostream* os) { *os << c.name; }
+
 class SecondMerge : public ::testing::TestWithParam<SecondCase> {};
 
 TEST_P(SecondMerge, RewritesCodesAndScores) {
@@ -113,6 +115,13 @@ INSTANTIATE_TEST_SUITE_P(
                    {{'A', 100, 300.0f}, {'B', 200, 310.0f}, {'C', 300, 320.0f}, {'D', 400, 330.0f}, {'E', 500, 340.0f}},
                    {{9, {{0, 6}, {1, 5}, {2, 3}}}},
                    {{0x5000 + 9, 254}}},
+        // 1.4 x 3700 = 5180 lies between A and B; 5180 / 20 = 259 is reported as
+        // 254, and it is that 254, not 259, that is compared with B's 256:
+        // no halving.
+        SecondCase{"CappedValueDecidesTheHalving",
+                   {{'A', 100, 5.0f}, {'B', 6000, 256.0f}, {'C', 6100, 257.0f}, {'D', 6200, 258.0f}, {'E', 6300, 259.0f}},
+                   {{9, {{0, 60}, {20, 10}}}},
+                   {{'A', 5}, {0x5000 + 9, 254}}},
         // Seven classes with partial distances 1, 4, ..., 49: only the six
         // nearest get their full distance (2500 more each); the seventh,
         // 49 in all, would be accepted but is cut before completion.

@@ -30,6 +30,8 @@ struct UserCase {
     std::vector<Reported> expected;               // the main list afterwards
 };
 
+void PrintTo(const UserCase& c, std::ostream* os) { *os << c.name; }
+
 class UserMerge : public ::testing::TestWithParam<UserCase> {};
 
 TEST_P(UserMerge, MergesCloseTemplates) {
@@ -56,6 +58,10 @@ INSTANTIATE_TEST_SUITE_P(
         // 1100: before B, 5.5 > 5.2 so (5.0 + 5.2) / 2.
         UserCase{"BetweenAandB", mainAtoE(), {{30, 10, 10}},
                  {{'A', 5.0f}, {'u', 5.1f}, {'B', 5.2f}, {'C', 6.0f}, {'D', 6.5f}, {'E', 7.0f}}},
+        // 1200 equals B's distance: it goes behind B, whose distance is not
+        // greater; 6.0 does not exceed C's 6.0.
+        UserCase{"EqualDistanceGoesBehind", mainAtoE(), {{20, 20, 20}},
+                 {{'A', 5.0f}, {'B', 5.2f}, {'u', 6.0f}, {'C', 6.0f}, {'D', 6.5f}, {'E', 7.0f}}},
         // 100: in front of A with 0.5, raised to 1.0.
         UserCase{"InFrontRaisedToOne", mainAtoE(), {{10}},
                  {{'u', 1.0f}, {'A', 5.0f}, {'B', 5.2f}, {'C', 6.0f}, {'D', 6.5f}, {'E', 7.0f}}},
