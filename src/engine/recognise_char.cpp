@@ -16,9 +16,10 @@
 namespace nokari {
 
 int32_t workSide(const CharImageRequest& request) {
-    const int32_t a = request.extentA + 1;
-    const int32_t b = request.extentB + 1;
-    const int32_t larger = a > b ? a : b;
+    // 64-bit sums: no overflow even for extents outside the accepted range.
+    const int64_t a = static_cast<int64_t>(request.extentA) + 1;
+    const int64_t b = static_cast<int64_t>(request.extentB) + 1;
+    const int64_t larger = a > b ? a : b;
     const int32_t side = static_cast<uint16_t>(larger);
     return side == 0 ? 1 : side;
 }

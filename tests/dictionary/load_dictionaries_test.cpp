@@ -289,7 +289,9 @@ TEST(UserFile, CountsCodesUpToTheFirstEndMarker) {
         if (c.expected == NOKARI_OK) {
             EXPECT_EQ(engineState.userCount, c.userCount);
             EXPECT_EQ(engineState.userMeans == nullptr, c.userCount == 0);
-            if (c.userCount > 0) EXPECT_EQ(engineState.userMeans[0], 0x1111);
+            if (c.userCount > 0) {
+                EXPECT_EQ(engineState.userMeans[0], 0x1111);
+            }
         } else {
             EXPECT_TRUE(heldBuffers(engineState).empty());
         }

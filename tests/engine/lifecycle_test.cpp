@@ -240,7 +240,9 @@ TEST(AllocateBuffers, FailureOfEachRequestReleasesEverything) {
                 EXPECT_FALSE(engineOps.allocateBuffers(*state));
                 EXPECT_TRUE(fail.injected());
                 // The six base requests are all made, whichever one fails.
-                if (n <= 6) EXPECT_EQ(fail.requests(), 6);
+                if (n <= 6) {
+                    EXPECT_EQ(fail.requests(), 6);
+                }
             }
             EXPECT_EQ(LiveBlocks::now(), before);
             EXPECT_TRUE(heldBuffers(*state).empty());

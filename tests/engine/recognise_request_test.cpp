@@ -167,7 +167,9 @@ TEST_F(LoadedEngine, ThinBoxGivesTheEmptyResultAndWritesOnlyItsBytes) {
         const auto* b = reinterpret_cast<const uint8_t*>(&p);
         for (std::size_t i = 0; i < sizeof result; ++i) {
             const bool written = i < 8 || (i >= 202 && i < 206) || (i >= 222 && i < 226);
-            if (!written) ASSERT_EQ(a[i], b[i]) << "byte " << i;
+            if (!written) {
+                ASSERT_EQ(a[i], b[i]) << "byte " << i;
+            }
         }
     }
 }
