@@ -67,14 +67,24 @@ bool isLowerCase(uint16_t code) {
     return (code >= 'a' && code <= 'z') || (code >= 0xFF41 && code <= 0xFF5A);
 }
 
-// A small kana is clearly below the pitch across the line and sits low in it.
-bool looksSmall(const Box& cell, const LineMetrics& m) {
+// A small kana sits low in the line (its centre below the line's middle)
+// and is shorter than the pitch. Measured on the allowed fonts, relative to
+// the line: large kana have their centre at most 4 % of the line below its
+// middle, small ones at least 6.5 %; small kana are at most 85 % of the pitch
+// high (in a line without kanji). つ is the exception: its large form is short and sits low in some
+// faces (up to 8 %), so for the つ pair either a clearly low centre (10 %)
+// or a height under 58 % of the pitch is asked for.
+bool looksSmall(uint16_t code, const Box& cell, const LineMetrics& m) {
     const int64_t lineHeight = std::max(m.box.height(), 1);
     const int64_t reference = std::max<int64_t>(m.pitch, lineHeight);
-    const int64_t lowness = (int64_t{cell.top} + cell.bottom) - (int64_t{m.box.top} + m.box.bottom);  // 2 x offset of centre
-    const bool shortAcross = cell.height() * 100 <= reference * 72;
-    const bool low = lowness * 100 >= lineHeight * 12;  // centre at least 6 % of the line below its middle
-    return shortAcross && low;
+    // Twice the offset of the cell's centre below the line's middle.
+    const int64_t lowness = (int64_t{cell.top} + cell.bottom) - (int64_t{m.box.top} + m.box.bottom);
+    const int64_t height = cell.height();
+    if (height * 100 > reference * 86) return false;
+    if (code == 0x3064 || code == 0x3063) {
+        return lowness * 100 >= lineHeight * 20 || height * 100 <= reference * 58;
+    }
+    return lowness * 100 >= lineHeight * 11;
 }
 
 // Script of the nearest character on one side that is not itself a
@@ -126,7 +136,7 @@ void chooseLookalikes(std::vector<LineChar>& chars, const LineMetrics& m) {
         c.choice = Choice::kEngine;
         const uint16_t partner = twinPartner(c.code);
         if (partner != 0 && isSmallKana(c.code) != isSmallKana(partner)) {
-            const bool small = looksSmall(c.lineSpaceBox, m);
+            const bool small = looksSmall(c.code, c.lineSpaceBox, m);
             const uint16_t chosen = isSmallKana(c.code) == small ? c.code : partner;
             if (chosen != c.code) {
                 c.code = chosen;

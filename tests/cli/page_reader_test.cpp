@@ -1,0 +1,273 @@
+// page_reader_test.cpp - the page reader on synthetic pages: thresholds,
+// components, line and character finding, merging, look-alike choice.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "binarise.h"
+#include "connected_components.h"
+#include "page_reader.h"
+#include "segment_line.h"
+#include "text_render.h"
+#include "truth_recogniser.h"
+
+namespace nokari::page {
+namespace {
+
+using testing::TruthRecogniser;
+
+const char kGothic[] = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
+const char kMincho[] = "/usr/share/fonts/opentype/ipafont-mincho/ipam.ttf";
+// Not installed in CI; used where present.
+const char kExGothic[] = "/usr/share/fonts/opentype/ipaexfont-gothic/ipaexg.ttf";
+const char kVlGothic[] = "/usr/share/fonts/truetype/vlgothic/VL-Gothic-Regular.ttf";
+const char kUmeMincho[] = "/usr/share/fonts/truetype/horai-umefont/ume-tmo3.ttf";
+
+bool exists(const std::string& path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0;
+}
+
+GreyImage greyFromArt(const std::vector<std::string>& art) {
+    GreyImage g;
+    g.height = static_cast<int32_t>(art.size());
+    g.width = static_cast<int32_t>(art[0].size());
+    for (const std::string& row : art) {
+        for (char c : row) g.pixels.push_back(c == '#' ? 0 : 255);
+    }
+    return g;
+}
+
+TEST(Otsu, SeparatesTwoLevelsAndRefusesOne) {
+    struct Case {
+        std::vector<uint8_t> pixels;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {{0, 0, 255, 255, 255}, 128},        // black on white: middle of the empty plateau
+        {{40, 40, 40, 200, 200, 200}, 120},  // two greys: middle between them
+        {{90, 90, 90}, -1},                  // one level: blank
+    };
+    for (const Case& c : cases) {
+        GreyImage g;
+        g.width = static_cast<int32_t>(c.pixels.size());
+        g.height = 1;
+        g.pixels = c.pixels;
+        EXPECT_EQ(otsuThreshold(g), c.expected);
+    }
+}
+
+TEST(Otsu, AntialiasedTextKeepsStrokesAndDropsPaper) {
+    if (!exists(kGothic)) GTEST_SKIP() << "IPA Gothic not installed";
+    RenderOptions o;
+    o.fontPath = kGothic;
+    RenderedPage page;
+    std::string error;
+    ASSERT_TRUE(renderText({U"永"}, o, &page, &error)) << error;
+    const int32_t t = otsuThreshold(page.image);
+    EXPECT_GT(t, 40);
+    EXPECT_LT(t, 220);
+}
+
+TEST(Components, EightConnectedWithRunsAndBoxes) {
+    const InkImage ink = binarise(greyFromArt({
+                                      "##...#",
+                                      "..#..#",
+                                      "...#..",
+                                      "......",
+                                      "#....#",
+                                  }),
+                                  128);
+    const std::vector<Component> c = findComponents(ink);
+    ASSERT_EQ(c.size(), 4u);
+    // The diagonal chain from the top left is one piece; the top-right bar
+    // does not touch it.
+    EXPECT_EQ(c[0].box, (Box{0, 0, 4, 3}));
+    EXPECT_EQ(c[0].pixelCount, 4);
+    EXPECT_EQ(c[1].box, (Box{5, 0, 6, 2}));
+    EXPECT_EQ(c[2].box, (Box{0, 4, 1, 5}));
+    EXPECT_EQ(c[3].box, (Box{5, 4, 6, 5}));
+}
+
+TEST(MergeFragments, GeometryDecidesWithoutJudge) {
+    // Pitch 40: atoms given as [left, right) along the line, full height.
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int32_t, int32_t>> atoms;
+        std::vector<std::pair<int32_t, int32_t>> cells;
+    };
+    const Case cases[] = {
+        {"three strokes of one cell merge", {{0, 6}, {16, 22}, {30, 36}}, {{0, 36}}},
+        {"two narrow halves beyond the pitch stay apart", {{0, 20}, {26, 46}}, {{0, 20}, {26, 46}}},
+        {"a wide cell and a narrow one with a large gap stay apart", {{0, 36}, {54, 60}}, {{0, 36}, {54, 60}}},
+        {"a wide cell absorbs a narrow neighbour", {{0, 30}, {32, 40}}, {{0, 40}}},
+        {"full cells side by side stay apart", {{0, 36}, {42, 78}}, {{0, 36}, {42, 78}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<Cell> atoms;
+        for (auto [l, r] : c.atoms) atoms.push_back(Cell{Box{l, 0, r, 40}, {}});
+        const std::vector<Cell> cells = mergeFragments(atoms, 40, nullptr);
+        std::vector<std::pair<int32_t, int32_t>> got;
+        for (const Cell& cell : cells) got.emplace_back(cell.box.left, cell.box.right);
+        EXPECT_EQ(got, c.cells) << c.name;
+    }
+}
+
+TEST(MergeFragments, JudgeCanVetoAMerge) {
+    std::vector<Cell> atoms = {Cell{Box{0, 0, 10, 40}, {0}}, Cell{Box{14, 0, 24, 40}, {1}}};
+    int asked = 0;
+    const std::vector<Cell> kept = mergeFragments(atoms, 40, [&](const Cell&, const Cell&, const Cell& m) {
+        ++asked;
+        EXPECT_EQ(m.box, (Box{0, 0, 24, 40}));
+        return false;
+    });
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(kept.size(), 2u);
+}
+
+// A rendered page read with the truth recogniser: every cell must be exactly
+// one drawn character, in reading order, and the text must come out whole
+// (twins and kana/kanji look-alikes chosen by the page reader).
+struct PageCase {
+    const char* name;
+    const char* font;
+    bool vertical;
+    std::vector<std::u32string> lines;
+};
+
+class RenderedPageRead : public ::testing::TestWithParam<PageCase> {};
+
+TEST_P(RenderedPageRead, CellsAreTheDrawnCharactersInReadingOrder) {
+    const PageCase& c = GetParam();
+    if (!exists(c.font)) GTEST_SKIP() << c.font << " not installed";
+    RenderOptions o;
+    o.fontPath = c.font;
+    o.pixelSize = 40;
+    o.vertical = c.vertical;
+    o.lineGap = 20;
+    RenderedPage page;
+    std::string error;
+    ASSERT_TRUE(renderText(c.lines, o, &page, &error)) << error;
+
+    TruthRecogniser truth(page, 128);
+    ReadOptions options;
+    options.vertical = c.vertical;
+    options.threshold = 128;
+    ReadPage read;
+    ASSERT_EQ(readGreyPage(page.image, options, truth, &read), kPageOk);
+
+    ASSERT_EQ(read.lines.size(), c.lines.size());
+    size_t next = 0;
+    for (size_t l = 0; l < read.lines.size(); ++l) {
+        std::u32string text;
+        for (const ReadChar& rc : read.lines[l].chars) {
+            text.push_back(rc.code);
+            ASSERT_LT(next, page.chars.size());
+            EXPECT_EQ(rc.box, page.chars[next].ink) << "line " << l << " character " << text.size();
+            ++next;
+        }
+        EXPECT_EQ(text, c.lines[l]) << "line " << l;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, RenderedPageRead,
+    ::testing::Values(
+        PageCase{"GothicHorizontal", kGothic, false,
+                 {U"川の小さいハンバーグ", U"ぱぴぷぺぽ三つの言葉", U"ちょっとロボットが来た", U"入口でカレーを二人分",
+                  U"ニュースは2026年のこと"}},
+        PageCase{"MinchoHorizontal", kMincho, false,
+                 {U"川の小さいハンバーグ", U"ちょっとロボットが来た", U"入口でカレーを二人分", U"あぁいぃうぅえぇおぉやゃゆゅよょわゎ"}},
+        PageCase{"GothicVertical", kGothic, true, {U"川の小さい話", U"ちょっと待って", U"ぱぴぷぺぽ三つ", U"ロボットの入口"}},
+        PageCase{"MinchoVertical", kMincho, true, {U"川の小さい話", U"ちょっと待って", U"キャッチボール"}},
+        PageCase{"ExGothicHorizontal", kExGothic, false, {U"漢つっよょツッヨョやゃゆゅわゎあぁ", U"入口でカレーを二人分"}},
+        PageCase{"VlGothicHorizontal", kVlGothic, false, {U"漢つっよょツッヨョやゃゆゅわゎあぁ", U"ちょっとロボットが来た"}},
+        PageCase{"UmeMinchoHorizontal", kUmeMincho, false, {U"漢つっよょツッヨョやゃゆゅわゎあぁ"}},
+        PageCase{"VlGothicVertical", kVlGothic, true, {U"漢つっよょツッヨョやゃゆゅわゎあぁ"}}),
+    [](const ::testing::TestParamInfo<PageCase>& info) { return std::string(info.param.name); });
+
+TEST(ChooseLookalikes, LetterCaseAndBarLengthBySize) {
+    // Line 40 high at pitch 40; boxes in line coordinates.
+    const LineMetrics metrics{Box{0, 0, 400, 40}, 40, false};
+    struct Case {
+        const char* name;
+        uint16_t engine;
+        Box box;
+        uint16_t expected;
+    };
+    const Case cases[] = {
+        {"x-height c is lower case", 'C', Box{0, 16, 18, 36}, 'c'},
+        {"cap-height C is upper case", 'c', Box{0, 6, 24, 36}, 'C'},
+        {"full-width o at x-height", 0xFF2F, Box{0, 16, 30, 36}, 0xFF4F},
+        {"short bar is a minus", 0x30FC, Box{0, 18, 16, 22}, 0xFF0D},
+        {"long bar stays long", 0x30FC, Box{0, 18, 36, 22}, 0x30FC},
+        {"long minus becomes the long vowel", 0xFF0D, Box{0, 18, 36, 22}, 0x30FC},
+    };
+    for (const Case& c : cases) {
+        std::vector<LineChar> chars(1);
+        chars[0].lineSpaceBox = c.box;
+        chars[0].guess.count = 1;
+        chars[0].guess.codes[0] = c.engine;
+        chars[0].guess.scores[0] = 30;
+        chooseLookalikes(chars, metrics);
+        EXPECT_EQ(chars[0].code, c.expected) << c.name;
+    }
+}
+
+TEST(ChooseLookalikes, KanaOrKanjiByNeighbours) {
+    const LineMetrics metrics{Box{0, 0, 400, 40}, 40, false};
+    struct Case {
+        std::u16string engine;
+        std::u16string expected;
+    };
+    const Case cases[] = {
+        {u"口ボタン", u"ロボタン"},  // katakana neighbour (タ is itself a look-alike)
+        {u"入ロ", u"入口"},          // kanji neighbour
+        {u"ニ人", u"二人"},
+        {u"力一ド", u"カード"},      // two look-alikes decided by the same neighbour
+        {u"ら一めん", u"らーめん"},  // a long vowel after hiragana
+        {u"ヘや", u"へや"},          // hiragana among hiragana
+        {u"ロ", u"ロ"},              // no neighbour: the engine's choice
+    };
+    for (const Case& c : cases) {
+        std::vector<LineChar> chars(c.engine.size());
+        for (size_t i = 0; i < c.engine.size(); ++i) {
+            chars[i].lineSpaceBox = Box{static_cast<int32_t>(40 * i), 2, static_cast<int32_t>(40 * i + 36), 38};
+            chars[i].guess.count = 1;
+            chars[i].guess.codes[0] = c.engine[i];
+        }
+        chooseLookalikes(chars, metrics);
+        std::u16string got;
+        for (const LineChar& ch : chars) got.push_back(ch.code);
+        EXPECT_EQ(got, c.expected);
+    }
+}
+
+TEST(ReadPage, BlankAndOversizedPagesAreRefused) {
+    GreyImage white;
+    white.width = 50;
+    white.height = 20;
+    white.pixels.assign(1000, 255);
+    const RenderedPage nothing;
+    TruthRecogniser none(nothing, 128);
+    ReadPage read;
+    EXPECT_EQ(readGreyPage(white, ReadOptions{}, none, &read), kPageBlank);
+    EXPECT_EQ(none.calls, 0);
+    EXPECT_EQ(checkPageSize(kMaxSide, kMaxPixels / kMaxSide), kPageOk);
+    EXPECT_EQ(checkPageSize(kMaxSide + 1, 10), kPageTooLarge);
+    EXPECT_EQ(checkPageSize(20000, 20000), kPageTooLarge);
+}
+
+TEST(ReadPage, RecogniserFailureIsReported) {
+    struct Failing : CharRecogniser {
+        int32_t recognise(const PackedGlyph&, bool, CharGuess*) override { return 4; }
+    } failing;
+    const GreyImage g = greyFromArt({"......", ".##...", ".##...", "......"});
+    ReadPage read;
+    EXPECT_EQ(readGreyPage(g, ReadOptions{}, failing, &read), 4);
+}
+
+}  // namespace
+}  // namespace nokari::page
