@@ -1,6 +1,8 @@
 // Capture of the host's box into the WorkBitmap, trimming and shape class.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 #include <vector>
 
@@ -95,6 +97,8 @@ struct TrimCase {
     CharBox trimmed;
     int32_t shape;
 };
+
+void PrintTo(const TrimCase& c, std::ostream* os) { *os << c.name; }
 
 class TrimCharBoxTest : public ::testing::TestWithParam<TrimCase> {};
 

@@ -3,6 +3,8 @@
 // and the art expected afterwards.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 #include <vector>
 
@@ -22,6 +24,8 @@ struct SmoothCase {
     std::vector<std::string> after;
     CharBox box = {-1, -1, -1, -1};  // left -1: the whole art
 };
+
+void PrintTo(const SmoothCase& c, std::ostream* os) { *os << c.name; }
 
 class SmoothBitmapTest : public ::testing::TestWithParam<SmoothCase> {};
 

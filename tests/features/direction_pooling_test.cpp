@@ -1,0 +1,176 @@
+// Pooling of one direction plane (spread, block sums, kernel samples) and the
+// whole 392-value feature.
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include <cstring>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "features/direction_feature.h"
+#include "features/direction_planes.h"
+
+namespace nokari {
+namespace {
+
+using Cells = std::map<std::pair<int32_t, int32_t>, int32_t>;  // (row, column) -> value
+
+// Every non-zero cell of a row-major grid.
+Cells nonZero(const int32_t* grid, int32_t side) {
+    Cells cells;
+    for (int32_t r = 0; r < side; ++r)
+        for (int32_t c = 0; c < side; ++c)
+            if (grid[side * r + c] != 0) cells[{r, c}] = grid[side * r + c];
+    return cells;
+}
+
+Cells scaled(const Cells& cells, int32_t numerator, int32_t denominator) {
+    Cells out;
+    for (const auto& [at, v] : cells) out[at] = v * numerator / denominator;
+    return out;
+}
+
+// The grid of a plane holding 100 at (20, 20) and nothing else.
+const Cells kSingle100Grid = {
+    {{1, 1}, 100},   {{1, 2}, 2300},  {{1, 3}, 1300},  {{2, 1}, 300},   {{2, 2}, 60500},
+    {{2, 3}, 35500}, {{3, 1}, 300},   {{3, 2}, 35500}, {{3, 3}, 21500},
+};
+
+TEST(DirectionPooling, SingleValueInsideThePlane) {
+    std::vector<int32_t> plane(kNormPixels, 0);
+    plane[kNormSize * 20 + 20] = 100;
+    spreadDirectionPlane(plane.data());
+    Cells spread;
+    for (int32_t dy = -1; dy <= 1; ++dy)
+        for (int32_t dx = -1; dx <= 1; ++dx) spread[{20 + dy, 20 + dx}] = 100;
+    spread[{20, 20}] = 200;
+    EXPECT_EQ(nonZero(spreadPlane, kNormSize), spread);
+
+    sumPlaneBlocks();
+    EXPECT_EQ(nonZero(blockPlane, kBlockGrid),
+              (Cells{{{4, 4}, 100}, {{4, 5}, 200}, {{5, 4}, 200}, {{5, 5}, 500}}));
+
+    int32_t grid[49] = {};
+    sampleBlockGrid(grid);
+    EXPECT_EQ(nonZero(grid, kSampleGrid), kSingle100Grid);
+}
+
+TEST(DirectionPooling, CornerValueSpreadsOnlyInsideThePlane) {
+    std::vector<int32_t> plane(kNormPixels, 0);
+    plane[0] = 7;
+    spreadDirectionPlane(plane.data());
+    EXPECT_EQ(nonZero(spreadPlane, kNormSize),
+              (Cells{{{0, 0}, 14}, {{0, 1}, 7}, {{1, 0}, 7}, {{1, 1}, 7}}));
+    sumPlaneBlocks();
+    EXPECT_EQ(nonZero(blockPlane, kBlockGrid), (Cells{{{0, 0}, 35}}));
+    int32_t grid[49] = {};
+    sampleBlockGrid(grid);
+    EXPECT_EQ(nonZero(grid, kSampleGrid),
+              (Cells{{{0, 0}, 4585}, {{0, 1}, 385}, {{1, 0}, 385}, {{1, 1}, 35}}));
+}
+
+TEST(DirectionPooling, SpreadTakesTheLargestOfDoubleSelfAndNeighbours) {
+    std::vector<int32_t> plane(kNormPixels, 0);
+    plane[kNormSize * 30 + 30] = 50;  // doubled: 100
+    plane[kNormSize * 30 + 31] = 90;  // a neighbour larger than 2 x 40 ...
+    plane[kNormSize * 29 + 30] = 40;
+    spreadDirectionPlane(plane.data());
+    EXPECT_EQ(spreadPlane[kNormSize * 30 + 30], 100);
+    EXPECT_EQ(spreadPlane[kNormSize * 30 + 31], 180);
+    EXPECT_EQ(spreadPlane[kNormSize * 29 + 30], 90);  // ... wins over it
+    EXPECT_EQ(spreadPlane[kNormSize * 29 + 32], 90);
+    EXPECT_EQ(spreadPlane[kNormSize * 28 + 29], 40);
+}
+
+struct SampleCase {
+    const char* name;
+    Cells blocks;  // empty: every block 1
+    Cells grid;
+};
+
+void PrintTo(const SampleCase& c, std::ostream* os) { *os << c.name; }
+
+class SampleBlockGridTest : public ::testing::TestWithParam<SampleCase> {};
+
+TEST_P(SampleBlockGridTest, AddsKernelSamples) {
+    const SampleCase& c = GetParam();
+    if (c.blocks.empty()) {
+        for (int32_t& b : blockPlane) b = 1;
+    } else {
+        std::memset(blockPlane, 0, sizeof blockPlane);
+        for (const auto& [at, v] : c.blocks) blockPlane[kBlockGrid * at.first + at.second] = v;
+    }
+    int32_t grid[49];
+    for (int32_t& g : grid) g = 1000;  // the samples are added, not stored
+    sampleBlockGrid(grid);
+    for (int32_t m = 0; m < kSampleGrid; ++m) {
+        for (int32_t n = 0; n < kSampleGrid; ++n) {
+            const auto found = c.grid.find({m, n});
+            const int32_t expected = 1000 + (found == c.grid.end() ? 0 : found->second);
+            EXPECT_EQ(grid[kSampleGrid * m + n], expected) << "sample (" << m << ", " << n << ")";
+        }
+    }
+}
+
+Cells allOnesGrid() {
+    Cells g;
+    for (int32_t m = 0; m < 7; ++m) {
+        for (int32_t n = 0; n < 7; ++n) {
+            const bool edgeRow = m == 0 || m == 6;
+            int32_t v = 643;
+            if (edgeRow && (n == 0 || n == 6)) v = n == 0 ? 331 : 346;
+            else if (edgeRow) v = 464;
+            else if (n == 0) v = 459;
+            else if (n == 6) v = 479;
+            g[{m, n}] = v;
+        }
+    }
+    return g;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SampleBlockGridTest,
+    ::testing::Values(
+        SampleCase{"AllOnes", {}, allOnesGrid()},
+        // The kernel's right-hand column is 1: a block weighs 1 for the sample
+        // two blocks to its left, 11 for the one two blocks to its right.
+        SampleCase{"OneAtRightEdgeBlock",
+                   {{{6, 12}, 1}},
+                   {{{3, 6}, 131}, {{2, 6}, 11}, {{4, 6}, 11}, {{2, 5}, 1}, {{3, 5}, 1}, {{4, 5}, 1}}},
+        SampleCase{"OneAtLeftEdgeBlock",
+                   {{{6, 0}, 1}},
+                   {{{3, 0}, 131}, {{2, 0}, 11}, {{4, 0}, 11}, {{3, 1}, 11}, {{2, 1}, 1}, {{4, 1}, 1}}}),
+    [](const ::testing::TestParamInfo<SampleCase>& info) { return std::string(info.param.name); });
+
+TEST(ExtractDirectionFeature, BlankImageGivesZeros) {
+    const std::vector<uint8_t> image(kNormPixels, 0);
+    int32_t feature[kFeatureValues];
+    for (int32_t& v : feature) v = -1;  // cleared first
+    extractDirectionFeature(image.data(), NormBox{0, 0, kNormSize, kNormSize}, feature);
+    for (int32_t i = 0; i < kFeatureValues; ++i) ASSERT_EQ(feature[i], 0) << i;
+}
+
+TEST(ExtractDirectionFeature, EachPlaneFillsItsOwnGrid) {
+    // A lone ink pixel at (20, 21): each of its eight neighbours sees one
+    // edge, so each plane holds a single cell. Plane 0's is (20, 20) with 510,
+    // 5.1 times the single-100 fixture.
+    std::vector<uint8_t> image(kNormPixels, 0);
+    image[kNormSize * 20 + 21] = 255;
+    int32_t feature[kFeatureValues];
+    extractDirectionFeature(image.data(), NormBox{0, 0, kNormSize, kNormSize}, feature);
+    EXPECT_EQ(nonZero(feature, kSampleGrid), scaled(kSingle100Grid, 51, 10));
+    // Plane 4's cell (20, 22) mirrors plane 0's about the pixel; the grids
+    // differ because the kernel is not symmetric left to right.
+    for (int32_t k = 0; k < kDirectionCount; ++k) {
+        int32_t sum = 0;
+        for (int32_t i = 0; i < 49; ++i) sum += feature[49 * k + i];
+        EXPECT_GT(sum, 0) << "plane " << k;
+    }
+    EXPECT_NE(std::vector<int32_t>(feature, feature + 49),
+              std::vector<int32_t>(feature + 4 * 49, feature + 5 * 49));
+}
+
+}  // namespace
+}  // namespace nokari
