@@ -145,7 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         expectNothingHeld("after a failed load");
         FUZZ_CHECK(recognised == NOKARI_BAD_ARGUMENT, "recognition after a failed load answered %d", recognised);
     }
-    checkResultRecord(result, recognised, false);
+    checkResultRecord(result, recognised, false, type == NOKARI_ENGINE_SECOND);
     if (status == NOKARI_OK) FUZZ_CHECK(recognised == NOKARI_OK, "recognition answered %d", recognised);
     FUZZ_CHECK(glyph.image->unchanged(), "recognition wrote into the host's rows");
 

@@ -7,7 +7,8 @@
 //
 // Input: byte 0 engine type selector (mod 4: 0 = 3, 1 = 9, 2 = raw i32,
 // 3 = the selector's high six bits), byte 1 flags, byte 2 field widths (bit k
-// set: field k is a raw i32, else i16; extents in i16 form are u16 - 1), then
+// set: field k is a raw i32, else i16; extents in compact form are
+// (u16 mod 1024) - 1), then
 // top, bottom, left, right, extentA, extentB, then the page's pixel bytes
 // (repeated to fill the rows). Footer, 2 bytes: byte 0 = allocation request
 // of the call that fails (0 = none), byte 1 bit 0 = persistent.
@@ -143,7 +144,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if ((widths >> k) & 1) {
             values[k] = in.i32();
         } else if (k >= 4) {
-            values[k] = static_cast<int32_t>(in.u16()) - 1;
+            // Compact extents stay small (-1..1022): a large side costs a
+            // large zero-filled bitmap per call. Raw fields reach the rest.
+            values[k] = static_cast<int32_t>(in.u16() % 1024) - 1;
         } else {
             values[k] = static_cast<int16_t>(in.u16());
         }
@@ -179,7 +182,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(page.unchanged(), "recognition wrote into the host's rows");
     if (!valid) {
         FUZZ_CHECK(status == NOKARI_BAD_ARGUMENT, "request outside the limits answered %d", status);
-        checkResultRecord(result, status, false);
+        checkResultRecord(result, status, false, false);
         return 0;
     }
 
@@ -195,7 +198,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else {
         FUZZ_CHECK(status == NOKARI_OK, "request inside the limits answered %d", status);
     }
-    checkResultRecord(result, status, boxEmpty && status == NOKARI_OK);
+    checkResultRecord(result, status, boxEmpty && status == NOKARI_OK, engine().type == NOKARI_ENGINE_SECOND);
     if (status != NOKARI_OK || static_cast<uint64_t>(width) * static_cast<uint64_t>(rowCount) > kMaxRedrawPixels) {
         return 0;
     }

@@ -117,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                    "a per-call block was not returned");
         FUZZ_CHECK(recognised == (failed ? NOKARI_OUT_OF_MEMORY : NOKARI_OK), "recognition answered %d%s",
                    recognised, failed ? " after an injected failure" : "");
-        checkResultRecord(result, recognised, false);
+        checkResultRecord(result, recognised, false, type == NOKARI_ENGINE_SECOND);
         FUZZ_CHECK(glyph.image->unchanged(), "recognition wrote into the host's rows");
     }
 

@@ -131,15 +131,18 @@ void loaderSeeds(const std::string& folder) {
 Bytes requestInput(uint8_t selector, uint8_t flags, const CharImageRequest& r, const Bytes& pixels,
                    uint8_t failAt) {
     Bytes b;
+    // Extents of 1023 or more need the raw form (widths bits 4 and 5).
+    const bool rawA = r.extentA + 1 >= 1024;
+    const bool rawB = r.extentB + 1 >= 1024;
     put8(b, selector);
     put8(b, flags);
-    put8(b, 0);
+    put8(b, static_cast<uint8_t>((rawA ? 16 : 0) | (rawB ? 32 : 0)));
     put16(b, static_cast<uint16_t>(r.top));
     put16(b, static_cast<uint16_t>(r.bottom));
     put16(b, static_cast<uint16_t>(r.left));
     put16(b, static_cast<uint16_t>(r.right));
-    put16(b, static_cast<uint16_t>(r.extentA + 1));
-    put16(b, static_cast<uint16_t>(r.extentB + 1));
+    if (rawA) put32(b, static_cast<uint32_t>(r.extentA)); else put16(b, static_cast<uint16_t>(r.extentA + 1));
+    if (rawB) put32(b, static_cast<uint32_t>(r.extentB)); else put16(b, static_cast<uint16_t>(r.extentB + 1));
     b.insert(b.end(), pixels.begin(), pixels.end());
     put8(b, failAt);
     put8(b, 0);
@@ -181,6 +184,10 @@ void recogniseSeeds(const std::string& folder) {
     none.right = none.left;
     save(folder, "extents-minus-one", requestInput(0, 0, none, Bytes(), 0));
     save(folder, "ink-free", requestInput(1, 0, r, Bytes(pixels.size(), 0), 0));
+    // The largest side the extents allow, with a small box in its corner.
+    CharImageRequest largest = r;
+    largest.extentA = 65534;
+    save(folder, "largest-side", requestInput(0, 0, largest, pixels, 0));
     save(folder, "all-ink", requestInput(1, 0, r, Bytes(pixels.size(), 0xFF), 0));
 }
 

@@ -430,7 +430,7 @@ bool allCanary(const void* bytes, std::size_t n) {
 
 constexpr uint16_t kCanary16 = 0xA5A5;
 
-void checkCompleteRecord(const RecogResult& r, bool boxEmpty) {
+void checkCompleteRecord(const RecogResult& r, bool boxEmpty, bool refined) {
     FUZZ_CHECK(r.fourthGapFlag == 0 || r.fourthGapFlag == 1, "fourthGapFlag %d", r.fourthGapFlag);
     FUZZ_CHECK(r.secondGapFlag == 0 || r.secondGapFlag == 1, "secondGapFlag %d", r.secondGapFlag);
     FUZZ_CHECK(allCanary(r.untouched, sizeof(r.untouched)), "the two spare bytes were written");
@@ -441,7 +441,22 @@ void checkCompleteRecord(const RecogResult& r, bool boxEmpty) {
     for (int i = 0; i < m; ++i) {
         FUZZ_CHECK(r.scores[i] >= 0 && r.scores[i] <= 254, "score %d is %d", i, r.scores[i]);
     }
-    for (int i = m + 1; i < 10; ++i) {
+    // The refinement rewrites codes and scores up to its own end marker; the
+    // entries behind it keep the list it replaced, up to that list's marker.
+    int last = m;
+    if (refined) {
+        int earlier = m + 1;
+        while (earlier < 10 && r.codes[earlier] != NOKARI_END_CODE) ++earlier;
+        if (earlier < 10) {
+            FUZZ_CHECK(r.scores[earlier] == NOKARI_END_SCORE, "second score end marker at %d is %d", earlier,
+                       r.scores[earlier]);
+            for (int i = m + 1; i < earlier; ++i) {
+                FUZZ_CHECK(r.scores[i] >= 0 && r.scores[i] <= 254, "score %d is %d", i, r.scores[i]);
+            }
+            last = earlier;
+        }
+    }
+    for (int i = last + 1; i < 10; ++i) {
         FUZZ_CHECK(r.codes[i] == kCanary16 && static_cast<uint16_t>(r.scores[i]) == kCanary16,
                    "entry %d after the end marker was written", i);
     }
@@ -454,16 +469,16 @@ void checkCompleteRecord(const RecogResult& r, bool boxEmpty) {
 
 }  // namespace
 
-void checkResultRecord(const RecogResult& result, int32_t status, bool boxEmpty) {
+void checkResultRecord(const RecogResult& result, int32_t status, bool boxEmpty, bool refined) {
     switch (status) {
         case NOKARI_OK:
-            checkCompleteRecord(result, boxEmpty);
+            checkCompleteRecord(result, boxEmpty, refined);
             break;
         case NOKARI_BAD_ARGUMENT:
             FUZZ_CHECK(allCanary(&result, sizeof(result)), "status 2 but the record was written");
             break;
         case NOKARI_OUT_OF_MEMORY:
-            if (!allCanary(&result, sizeof(result))) checkCompleteRecord(result, false);
+            if (!allCanary(&result, sizeof(result))) checkCompleteRecord(result, false, false);
             break;
         default:
             fail("recognition answered status %d", status);

@@ -171,8 +171,10 @@ void fillCanary(RecogResult& result);
 // after the end markers untouched, and for the empty result (U+0020 alone)
 // untouched features. 4 is accepted either untouched or as a complete record.
 // `boxEmpty`: the box is at most one pixel wide or high, or holds no ink, so
-// the answer must be the empty result.
-void checkResultRecord(const RecogResult& result, int32_t status, bool boxEmpty);
+// the answer must be the empty result. `refined`: the engine was loaded with
+// type 9, whose refinement may leave the list it replaced (up to and
+// including that list's end markers) behind its own end markers.
+void checkResultRecord(const RecogResult& result, int32_t status, bool boxEmpty, bool refined);
 
 // Aborts when the engine still holds any heap block.
 void expectNothingHeld(const char* where);

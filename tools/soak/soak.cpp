@@ -11,7 +11,8 @@
 // that is incomplete). Checks every status, that every per-call block comes
 // back, that nothing is held after each free, and that the resident set does
 // not grow by more than K kilobytes (default 2048; -1 = not checked, e.g.
-// under valgrind) between the end of the warm-up and the end of each phase.
+// under valgrind; always off in an AddressSanitizer build) between the end of
+// the warm-up and the end of each phase.
 // Prints one line per phase; exits 1 on the first failed check.
 #include <unistd.h>
 
@@ -29,6 +30,14 @@
 
 using namespace nokari_fuzz;
 namespace seam = nokari::alloc_testing;
+
+#if defined(__SANITIZE_ADDRESS__)
+#define NOKARI_SOAK_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define NOKARI_SOAK_UNDER_ASAN 1
+#endif
+#endif
 
 namespace {
 
@@ -95,7 +104,7 @@ bool parse(int argc, char** argv, Options& o) {
 
 // Recognises character `n` of the fixed set (cycling glyph, bit offset, flags
 // and the request's engine type) and checks the answer.
-void recogniseOne(long n) {
+void recogniseOne(long n, int32_t loadedType) {
     Glyph glyph = makeGlyph(static_cast<int>(n % glyphCount()), static_cast<int>((n / glyphCount()) % 8));
     glyph.request.flags = static_cast<uint8_t>((n / 40) % 2);
     glyph.request.engineType = (n / 80) % 2 == 0 ? NOKARI_ENGINE_BASE : NOKARI_ENGINE_SECOND;
@@ -105,7 +114,7 @@ void recogniseOne(long n) {
     fillCanary(result);
     const int32_t status = RecogJapaneseChar(&glyph.request, &result);
     FUZZ_CHECK(status == NOKARI_OK, "recognition %ld answered %d", n, status);
-    checkResultRecord(result, status, false);
+    checkResultRecord(result, status, false, loadedType == NOKARI_ENGINE_SECOND);
     FUZZ_CHECK(seam::liveOrdinary() == ordinary && seam::liveAligned() == aligned,
                "recognition %ld kept a per-call block", n);
 }
@@ -120,6 +129,12 @@ void checkGrowth(const char* phase, long warm, long end, long limit) {
 int main(int argc, char** argv) {
     Options o;
     if (!parse(argc, argv, o)) usage();
+#ifdef NOKARI_SOAK_UNDER_ASAN
+    // AddressSanitizer keeps freed blocks in quarantine, so the resident set
+    // says nothing here; its own leak check and the block counts still hold.
+    o.maxGrowthKb = -1;
+    std::printf("resident-set check off (AddressSanitizer build)\n");
+#endif
 
     DataSet shipped;
     std::string folder;
@@ -147,7 +162,7 @@ int main(int argc, char** argv) {
         for (long c = 0; c < o.cycles; ++c) {
             const int32_t status = LoadJapaneseLibrary(&descriptor);
             FUZZ_CHECK(status == NOKARI_OK, "load %ld in mode %d answered %d", c, mode, status);
-            recogniseOne(c);
+            recogniseOne(c, mode);
             FreeJapaneseLibrary(&descriptor);
             expectNothingHeld("after a free");
             if (c + 1 == warmUp) warm = residentKb();
@@ -162,7 +177,7 @@ int main(int argc, char** argv) {
         warm = residentKb();
         start = std::chrono::steady_clock::now();
         for (long n = 0; n < o.recognitions; ++n) {
-            recogniseOne(n);
+            recogniseOne(n, mode);
             if (n + 1 == warmRecognitions) warm = residentKb();
         }
         const double seconds = secondsSince(start);
