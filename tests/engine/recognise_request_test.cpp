@@ -148,6 +148,20 @@ TEST_F(LoadedEngine, BoxAsLargeAsTheExtentsAllowIsAccepted) {
     EXPECT_EQ(engineState.workHeight, 8);
 }
 
+TEST_F(LoadedEngine, ExtentsOfMinusOneGiveAOnePixelBitmap) {
+    CharImageRequest request = sampleArt().request();
+    request.right = request.left;  // nothing to copy
+    request.bottom = request.top;
+    request.extentA = -1;
+    request.extentB = -1;
+    RecogResult result = patterned();
+    ASSERT_EQ(RecogJapaneseChar(&request, &result), NOKARI_OK);
+    EXPECT_EQ(engineState.workWidth, 1);
+    EXPECT_EQ(engineState.workHeight, 1);
+    EXPECT_EQ(result.codes[0], 0x0020);
+    EXPECT_EQ(result.scores[0], 254);
+}
+
 TEST_F(LoadedEngine, ThinBoxGivesTheEmptyResultAndWritesOnlyItsBytes) {
     // One column of ink: trimming answers empty whatever the pixels.
     const ArtImage line = renderArt({"#", "#", "#", "#"}, 3);
