@@ -59,8 +59,8 @@ if [ "${#fonts[@]}" -eq 0 ]; then
   echo "windows: FAILED, neither IPA font is installed (fonts-ipafont-gothic, fonts-ipafont-mincho)"
   exit 1
 fi
-"$reference" fixtures "$run/fixture-data"
 "$reference" cases "$run/cases.req" "${fonts[@]}"
+"$reference" fixtures "$run/fixture-data" "$run/cases.req"
 
 # A throwaway Wine prefix; console programs only, no display needed.
 export WINEPREFIX="$cross/wine-prefix"

@@ -1,8 +1,9 @@
 // agreement_reference.cpp - the native side of the 32-bit/64-bit agreement
 // check.
 //
-//   nokari_wine_reference fixtures <folder>
-//       writes the deterministic fixture dictionaries into <folder>
+//   nokari_wine_reference fixtures <folder> <cases.req>
+//       writes the fixture dictionaries into <folder>, class means placed on
+//       the feature vectors of the case file's characters
 //   nokari_wine_reference cases <cases.req> <font.ttf>...
 //       renders a fixed set of characters with FreeType into a case file:
 //       every character in each font at normal, wide and tall proportions,
@@ -18,7 +19,9 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <string>
@@ -216,6 +219,66 @@ int writeCaseFile(const char* path, const std::vector<const char*>& fonts) {
     return 0;
 }
 
+// Two-pass fixture dictionaries (see fixture_dictionaries.h): random means
+// first, then means placed on the feature vectors of the rendered cases.
+int writeFixtures(const char* folder, const char* casePath) {
+    std::vector<Case> cases;
+    if (!wine_cases::readCases(casePath, cases)) {
+        std::fprintf(stderr, "%s: missing or malformed case file\n", casePath);
+        return 1;
+    }
+    setenv("NOKARI_DATA_DIR", folder, 1);
+    wine_cases::writeFixtureDictionaries(folder, nullptr, 0.0f);
+    const LibraryDescriptor descriptor = {0, NOKARI_ENGINE_BASE};
+    if (LoadJapaneseLibrary(&descriptor) != NOKARI_OK) {
+        std::fprintf(stderr, "%s: the first fixture pass does not load\n", folder);
+        return 1;
+    }
+    std::vector<std::vector<int16_t>> features;
+    std::vector<const uint8_t*> rows;
+    for (const Case& c : cases) {
+        if (c.header.code == 0 || c.header.loadType != NOKARI_ENGINE_BASE || (c.header.flags & 1) != 0) continue;
+        rows.resize(static_cast<std::size_t>(c.header.pageHeight));
+        for (int32_t y = 0; y < c.header.pageHeight; ++y) {
+            rows[static_cast<std::size_t>(y)] = c.page.data() + static_cast<std::size_t>(y) * c.header.rowBytes;
+        }
+        const CharImageRequest request = {NOKARI_ENGINE_BASE, 0, {0, 0, 0}, rows.data(), c.header.top,
+                                          c.header.bottom, c.header.left, c.header.right, c.header.extentA,
+                                          c.header.extentB};
+        RecogResult result;
+        if (RecogJapaneseChar(&request, &result) != NOKARI_OK || result.codes[0] == 0x20) continue;
+        features.emplace_back(result.features, result.features + 96);
+    }
+    FreeJapaneseLibrary(&descriptor);
+    if (features.size() < 20) {
+        std::fprintf(stderr, "%s: only %zu rendered cases give features\n", casePath, features.size());
+        return 1;
+    }
+    // The common variance that puts the tenth nearest other vector near a
+    // score of 200 (scores are distance / variance / 3), taken at the median.
+    std::vector<double> tenth;
+    for (std::size_t i = 0; i < features.size(); ++i) {
+        std::vector<double> distances;
+        for (std::size_t j = 0; j < features.size(); ++j) {
+            if (j == i) continue;
+            double sum = 0.0;
+            for (int d = 0; d < 96; ++d) {
+                const double diff = static_cast<double>(features[i][d]) - features[j][d];
+                sum += diff * diff;
+            }
+            distances.push_back(sum);
+        }
+        std::nth_element(distances.begin(), distances.begin() + 9, distances.end());
+        tenth.push_back(distances[9]);
+    }
+    std::nth_element(tenth.begin(), tenth.begin() + tenth.size() / 2, tenth.end());
+    const float variance = static_cast<float>(std::max(1.0, std::floor(tenth[tenth.size() / 2] / 600.0)));
+    wine_cases::writeFixtureDictionaries(folder, &features, variance);
+    std::printf("fixture dictionaries in %s: means on %zu feature vectors, common variance %.0f\n", folder,
+                features.size(), static_cast<double>(variance));
+    return 0;
+}
+
 int runCaseFile(const char* casePath, const char* resultPath) {
     std::vector<Case> cases;
     if (!wine_cases::readCases(casePath, cases)) {
@@ -238,19 +301,18 @@ int runCaseFile(const char* casePath, const char* resultPath) {
 
 int main(int argc, char** argv) {
     const std::string command = argc > 1 ? argv[1] : "";
-    if (command == "fixtures" && argc == 3) {
+    if (command == "fixtures" && argc == 4) {
         try {
-            wine_cases::writeFixtureDictionaries(argv[2]);
+            return writeFixtures(argv[2], argv[3]);
         } catch (const std::exception& error) {
             std::fprintf(stderr, "%s\n", error.what());
             return 1;
         }
-        return 0;
     }
     if (command == "cases" && argc >= 4) return writeCaseFile(argv[2], std::vector<const char*>(argv + 3, argv + argc));
     if (command == "run" && argc == 4) return runCaseFile(argv[2], argv[3]);
     std::fprintf(stderr,
-                 "usage: %s fixtures <folder>\n"
+                 "usage: %s fixtures <folder> <cases.req>\n"
                  "       %s cases <cases.req> <font>...\n"
                  "       %s run <cases.req> <results.res>\n",
                  argv[0], argv[0], argv[0]);
