@@ -62,6 +62,14 @@ _probeCall:
     mov eax, dword ptr [_probeResult]
     ret
 
+/* int32_t probeEntryOffset(void): esp modulo 16 on entry, for checking the
+ * probe itself. Takes no arguments, so it suits either convention. */
+    .globl _probeEntryOffset
+_probeEntryOffset:
+    mov eax, esp
+    and eax, 15
+    ret
+
     .bss
     .balign 4
     .globl _probeStackDelta

@@ -27,6 +27,7 @@
 
 extern "C" {
 int32_t probeCall(const void* fn, int32_t argCount, const uint32_t* args, uint32_t entryMisalignment);
+int32_t probeEntryOffset(void);
 extern uint32_t probeStackDelta, probeEbx, probeEsi, probeEdi, probeEbp;
 }
 
@@ -299,6 +300,9 @@ void testStdcallDiscipline() {
         return o;
     }();
     for (uint32_t misalignment : {0u, 4u, 8u, 12u}) {
+        const int32_t offset = probeCall(reinterpret_cast<const void*>(&probeEntryOffset), 0, nullptr, misalignment);
+        CHECK(offset == static_cast<int32_t>(misalignment), "the probe entered with esp %% 16 = %d, not %u", offset,
+              misalignment);
         uint32_t args[2] = {reinterpret_cast<uint32_t>(&bad), 0};
         CHECK(probeCall(reinterpret_cast<const void*>(engine.load), 1, args, misalignment) == NOKARI_BAD_ARGUMENT,
               "load with type 5 through the probe");
