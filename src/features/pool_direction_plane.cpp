@@ -3,6 +3,8 @@
 // sampling at every second block (7 x 7).
 #include "features/direction_feature.h"
 
+#include <cstring>
+
 namespace nokari {
 
 int32_t spreadPlane[kNormPixels];
@@ -20,20 +22,27 @@ const int32_t samplingKernel[5][5] = {
 };
 
 void spreadDirectionPlane(const int32_t* plane) {
+    // D[y][x] = max(2 S[y][x], S of its in-plane neighbours). Plane values are
+    // never negative, so raising every neighbour of each non-zero cell to its
+    // value, and the cell itself to twice it, gives the same D while skipping
+    // the many zero cells.
+    std::memset(spreadPlane, 0, sizeof spreadPlane);
     for (int32_t y = 0; y < kNormSize; ++y) {
+        const int32_t rowFirst = y > 0 ? y - 1 : 0;
+        const int32_t rowLast = y < kNormSize - 1 ? y + 1 : kNormSize - 1;
         for (int32_t x = 0; x < kNormSize; ++x) {
-            int32_t best = 2 * plane[kNormSize * y + x];
-            for (int32_t dy = -1; dy <= 1; ++dy) {
-                const int32_t row = y + dy;
-                if (row < 0 || row >= kNormSize) continue;
-                for (int32_t dx = -1; dx <= 1; ++dx) {
-                    const int32_t column = x + dx;
-                    if ((dy == 0 && dx == 0) || column < 0 || column >= kNormSize) continue;
-                    const int32_t v = plane[kNormSize * row + column];
-                    if (v > best) best = v;
+            const int32_t v = plane[kNormSize * y + x];
+            if (v == 0) continue;
+            const int32_t columnFirst = x > 0 ? x - 1 : 0;
+            const int32_t columnLast = x < kNormSize - 1 ? x + 1 : kNormSize - 1;
+            for (int32_t row = rowFirst; row <= rowLast; ++row) {
+                for (int32_t column = columnFirst; column <= columnLast; ++column) {
+                    int32_t& d = spreadPlane[kNormSize * row + column];
+                    if (d < v) d = v;
                 }
             }
-            spreadPlane[kNormSize * y + x] = best;
+            int32_t& self = spreadPlane[kNormSize * y + x];
+            if (self < 2 * v) self = 2 * v;
         }
     }
 }

@@ -84,6 +84,30 @@ TEST(DirectionPooling, SpreadTakesTheLargestOfDoubleSelfAndNeighbours) {
     EXPECT_EQ(spreadPlane[kNormSize * 28 + 29], 40);
 }
 
+TEST(DirectionPooling, SpreadMatchesItsDefinitionOnScatteredPlanes) {
+    // The largest of twice the cell and its in-plane neighbours, written out
+    // cell by cell, against sparse and dense planes that touch every border.
+    uint32_t state = 12345;
+    const auto next = [&state] { return state = state * 1103515245u + 12345u, state >> 16; };
+    for (const uint32_t density : {3u, 50u, 100u}) {
+        std::vector<int32_t> plane(kNormPixels);
+        for (int32_t& v : plane) v = next() % 100 < density ? static_cast<int32_t>(next() % 1021) : 0;
+        spreadDirectionPlane(plane.data());
+        for (int32_t y = 0; y < kNormSize; ++y) {
+            for (int32_t x = 0; x < kNormSize; ++x) {
+                int32_t expected = 2 * plane[kNormSize * y + x];
+                for (int32_t r = y - 1; r <= y + 1; ++r)
+                    for (int32_t c = x - 1; c <= x + 1; ++c)
+                        if ((r != y || c != x) && r >= 0 && r < kNormSize && c >= 0 && c < kNormSize &&
+                            plane[kNormSize * r + c] > expected)
+                            expected = plane[kNormSize * r + c];
+                ASSERT_EQ(spreadPlane[kNormSize * y + x], expected)
+                    << "density " << density << " at (" << y << ", " << x << ")";
+            }
+        }
+    }
+}
+
 struct SampleCase {
     const char* name;
     Cells blocks;  // empty: every block 1
