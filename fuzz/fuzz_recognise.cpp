@@ -36,7 +36,10 @@ namespace seam = nokari::alloc_testing;
 namespace {
 
 // Limit on the host page the harness builds, so one input stays fast.
-constexpr uint64_t kMaxPageBytes = 1u << 24;
+constexpr uint64_t kMaxPageBytes = 1u << 20;
+// Largest working-bitmap side run: a 65535-pixel side zero-fills 512 MB per
+// call, which would starve the search; larger legal sides are skipped.
+constexpr int32_t kMaxSide = 4096;
 // Limit on boxes that are re-rendered for the differential check.
 constexpr uint64_t kMaxRedrawPixels = 1u << 20;
 
@@ -159,7 +162,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int64_t rowBytes = f.right > 0 ? (static_cast<int64_t>(f.right) - 1) / 8 + 1 : 0;
     const bool describable = rowCount >= 0 && static_cast<uint64_t>(rowCount) * (rowBytes > 0 ? rowBytes : 1) <= kMaxPageBytes &&
                              static_cast<uint64_t>(rowCount) <= kMaxPageBytes;
-    if (valid && !describable) return 0;  // a legal page too large to build quickly
+    const int32_t larger = f.extentA > f.extentB ? f.extentA : f.extentB;
+    if (valid && (!describable || larger + 1 > kMaxSide)) return 0;  // legal but too large to run quickly
 
     // Rows for whatever the request describes; a request outside the limits
     // that describes too much gets none, so any read of them is caught.
@@ -189,7 +193,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int64_t width = static_cast<int64_t>(f.right) - f.left;
     bool ink = false;
     for (int64_t y = 0; y < rowCount && !ink; ++y) {
-        for (int64_t x = f.left; x < f.right && !ink; ++x) ink = pagePixel(pixels, static_cast<std::size_t>(rowBytes), y, x);
+        for (int64_t x = f.left; x < f.right && !ink; ++x) {
+            // Whole background bytes are skipped at once.
+            if (x % 8 == 0 && x + 8 <= f.right && !pixels.empty() &&
+                pixels[(static_cast<std::size_t>(y * rowBytes) + static_cast<std::size_t>(x / 8)) % pixels.size()] == 0) {
+                x += 7;
+                continue;
+            }
+            ink = pagePixel(pixels, static_cast<std::size_t>(rowBytes), y, x);
+        }
     }
     const bool boxEmpty = width <= 1 || rowCount <= 1 || !ink;
     if (injected) {

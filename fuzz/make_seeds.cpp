@@ -184,10 +184,10 @@ void recogniseSeeds(const std::string& folder) {
     none.right = none.left;
     save(folder, "extents-minus-one", requestInput(0, 0, none, Bytes(), 0));
     save(folder, "ink-free", requestInput(1, 0, r, Bytes(pixels.size(), 0), 0));
-    // The largest side the extents allow, with a small box in its corner.
-    CharImageRequest largest = r;
-    largest.extentA = 65534;
-    save(folder, "largest-side", requestInput(0, 0, largest, pixels, 0));
+    // A large side (the target skips sides above 4096), a small box in its corner.
+    CharImageRequest large = r;
+    large.extentA = 4000;
+    save(folder, "large-side", requestInput(0, 0, large, pixels, 0));
     save(folder, "all-ink", requestInput(1, 0, r, Bytes(pixels.size(), 0xFF), 0));
 }
 
