@@ -18,7 +18,8 @@ struct BoxPixels {
 
     bool operator()(int32_t x, int32_t y) const {
         if (x < box.left || x > box.right || y < box.top || y > box.bottom) return false;
-        return workPixel(bitmap, x, y);
+        // The box lies inside the bitmap, so no further bounds test is needed.
+        return (bitmap.bits[y * bitmap.stride + (x >> 3)] & bitMask[x & 7]) != 0;
     }
 };
 

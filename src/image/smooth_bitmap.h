@@ -8,7 +8,8 @@ namespace nokari {
 
 // Fills one-pixel notches, slots and gaps and erases one-pixel bumps inside
 // `box`, scanning rows downward and columns rightward and writing each
-// decision at once. Pixels outside the box count as background.
+// decision at once. Pixels outside the box count as background, so nothing
+// outside it is read. `box` must lie inside the bitmap (a trimmed box does).
 void smoothBitmap(WorkBitmap& bitmap, const CharBox& box);
 
 }  // namespace nokari
