@@ -1,0 +1,340 @@
+"""The Engine: the process's one recognition engine, and what it reads."""
+
+from __future__ import annotations
+
+import contextlib
+import ctypes
+import operator
+import os
+import threading
+import weakref
+from ctypes import byref
+from pathlib import Path
+from typing import Any, Iterable, List, Optional, Sequence, Union
+
+from . import _errors
+from ._errors import (BadArgumentError, EngineClosedError, EngineInUseError, NokariError, error_for_status)
+from ._images import BINARY_THRESHOLD, grey_rows
+from ._native import BUNDLED_DATA_DIR, LibraryDescriptor, Native, PageBox, PageChar, Page as CPage, ReadOptions, \
+    GreyImage, native
+from ._results import CHOICES, Box, Candidate, Char, Line, Page
+
+PathLike = Union[str, bytes, "os.PathLike[str]"]
+
+# The dictionaries each engine type reads ("jpuser.dat" is optional).
+BASE_FILES = ("jpcode.uni", "jptree.dat", "jpprint.dat", "jpserht.dat")
+SECOND_FILES = BASE_FILES + ("jpprint2.dat",)
+
+# Every call into the engine or the page reader holds this lock: the engine
+# is one process-wide state that must not be entered twice at once. It also
+# guards which Engine is live.
+_call_lock = threading.Lock()
+_live: Optional["weakref.ReferenceType[Engine]"] = None
+
+
+def _hold_lock_over_fork() -> None:
+    # A fork while another thread is inside the engine would leave the
+    # child with a half-written engine and a lock nobody releases.
+    _call_lock.acquire()
+
+
+def _release_lock_after_fork() -> None:
+    _call_lock.release()
+
+
+if hasattr(os, "register_at_fork"):
+    os.register_at_fork(before=_hold_lock_over_fork, after_in_parent=_release_lock_after_fork,
+                        after_in_child=_release_lock_after_fork)
+
+
+def live_engine() -> Optional["Engine"]:
+    """The loaded Engine of this process, if any."""
+    engine = _live() if _live is not None else None
+    return engine if engine is not None and not engine.closed else None
+
+
+@contextlib.contextmanager
+def _data_dir_for_load(folder: Optional[str]):
+    """Points NOKARI_DATA_DIR at `folder` for the duration of a load (the
+    engine reads it only while it loads), then restores it."""
+    if folder is None:
+        yield
+        return
+    before = os.environ.get("NOKARI_DATA_DIR")
+    os.environ["NOKARI_DATA_DIR"] = folder
+    try:
+        yield
+    finally:
+        if before is None:
+            del os.environ["NOKARI_DATA_DIR"]
+        else:
+            os.environ["NOKARI_DATA_DIR"] = before
+
+
+def _data_dir_override(data_dir: Optional[PathLike]) -> Optional[str]:
+    """The dictionary folder to load from: data_dir, else NOKARI_DATA_DIR
+    (None: the engine reads it itself), else the package's bundled copy,
+    else None (the engine's default folder)."""
+    if data_dir is not None:
+        folder = os.fsdecode(os.fspath(data_dir))
+        if not folder:
+            raise BadArgumentError("data_dir is empty")
+        return folder
+    if os.environ.get("NOKARI_DATA_DIR"):
+        return None
+    if (BUNDLED_DATA_DIR / "jpcode.uni").is_file():
+        return str(BUNDLED_DATA_DIR)
+    return None
+
+
+def _load_failure(status: int, engine_type: int, folder: Optional[str]) -> NokariError:
+    if status == _errors.BAD_ARGUMENT:
+        return error_for_status(status, f"engine type must be 3 or 9, not {engine_type}")
+    if status not in (_errors.FILE_CANNOT_OPEN, _errors.FILE_TOO_SHORT):
+        return error_for_status(status, f"loading the engine (type {engine_type})")
+    needed = SECOND_FILES if engine_type == 9 else BASE_FILES
+    where = folder if folder is not None else "(no dictionary folder could be formed)"
+    detail = f"the dictionaries of engine type {engine_type} ({', '.join(needed)}) were read from {where}"
+    if status == _errors.FILE_CANNOT_OPEN and folder is not None:
+        missing = [name for name in needed if not os.path.isfile(os.path.join(folder, name))]
+        if missing:
+            detail += f"; missing there: {', '.join(missing)}"
+    elif status == _errors.FILE_TOO_SHORT:
+        detail += "; one of them (or jpuser.dat) is cut short or not a Nokari dictionary"
+    return error_for_status(status, detail + ". Pass data_dir= or set NOKARI_DATA_DIR to the folder that "
+                                             "holds the dictionaries (the repository's data/ folder).")
+
+
+def _threshold(threshold: Optional[int], binary: bool) -> int:
+    if threshold is None:
+        return BINARY_THRESHOLD if binary else -1
+    value = operator.index(threshold)
+    if not -1 <= value <= 256:
+        raise BadArgumentError(f"threshold must be -1 (Otsu) or 0..256 (ink where grey < threshold), not {value}")
+    return value
+
+
+def _box(box: Any) -> Box:
+    try:
+        left, top, right, bottom = (operator.index(v) for v in box)
+    except (TypeError, ValueError):
+        raise BadArgumentError(f"box must be four integers (left, top, right, bottom), not {box!r}") from None
+    if right < left or bottom < top:
+        raise BadArgumentError(f"box {box!r} has right < left or bottom < top")
+    return Box(left, top, right, bottom)
+
+
+def _char_of(c: PageChar) -> Char:
+    count = max(0, min(9, c.candidateCount))
+    candidates = tuple(Candidate(chr(c.codes[i]), int(c.scores[i])) for i in range(count))
+    return Char(chr(c.code), Box(c.box.left, c.box.top, c.box.right, c.box.bottom), candidates,
+                bool(c.fourthGapFlag), bool(c.secondGapFlag), CHOICES.get(c.choice, str(c.choice)))
+
+
+def _page_of(lib: Native, page: CPage) -> Page:
+    lines = []
+    for i in range(page.lineCount):
+        line = page.lines[i]
+        chars = tuple(_char_of(line.chars[j]) for j in range(line.charCount))
+        lines.append(Line(Box(line.box.left, line.box.top, line.box.right, line.box.bottom), chars))
+    size = lib.page_text(byref(page), None, 0)
+    buffer = ctypes.create_string_buffer(size + 1)
+    lib.page_text(byref(page), buffer, size + 1)
+    return Page(page.width, page.height, page.threshold, bool(page.vertical), tuple(lines),
+                buffer.raw[:size].decode("utf-8", errors="replace"))
+
+
+def _is_path(image: Any) -> bool:
+    return isinstance(image, (str, bytes, os.PathLike))
+
+
+class _LoadedImage:
+    """An image file read by the page reader's loader, freed on close."""
+
+    def __init__(self, lib: Native, path: PathLike):
+        self._lib = lib
+        self._image = ctypes.POINTER(GreyImage)()
+        message = ctypes.create_string_buffer(512)
+        name = os.fsencode(os.fspath(path))
+        status = lib.image_load(name, byref(self._image), message, len(message))
+        if status != _errors.OK:
+            why = message.value.decode("utf-8", errors="replace")
+            shown = os.fsdecode(name)
+            raise error_for_status(status, f"{shown}: {why}" if why else shown)
+        image = self._image.contents
+        self.address = ctypes.cast(image.pixels, ctypes.c_void_p).value
+        self.width = image.width
+        self.height = image.height
+        self.stride = image.width
+        self.binary = False
+
+    def close(self) -> None:
+        self._lib.image_free(byref(self._image))
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+
+class Engine:
+    """The recognition engine of this process.
+
+    ``Engine(engine_type=3, data_dir=None)`` loads the dictionaries (engine
+    type 3: base dictionary; 9: base and second dictionary) from data_dir,
+    else NOKARI_DATA_DIR, else the package's own copy or the build tree's
+    data/ folder. ``close()`` (or leaving a ``with`` block) frees it. The
+    engine is one per process: a second Engine while one is loaded raises
+    EngineInUseError. Calls from several threads are serialised.
+    """
+
+    def __init__(self, engine_type: int = 3, data_dir: Optional[PathLike] = None):
+        global _live
+        self._closed = True
+        self._engine_type = operator.index(engine_type)
+        self._data_dir_arg = data_dir
+        self._descriptor = LibraryDescriptor(0, self._engine_type)
+        self._lib = native()
+        override = _data_dir_override(data_dir)
+        with _call_lock:
+            other = live_engine()
+            if other is not None:
+                raise EngineInUseError(
+                    f"an Engine (engine type {other.engine_type}) is already loaded in this process, and the "
+                    "engine is one per process: close it (engine.close(), or leave its with block) before "
+                    "making another; read_many reads in parallel with one engine per worker process")
+            with _data_dir_for_load(override):
+                status = self._lib.load(byref(self._descriptor))
+                folder = self._data_folder()
+            if status != _errors.OK:
+                raise _load_failure(status, self._engine_type, folder)
+            self._data_dir = folder
+            self._closed = False
+            _live = weakref.ref(self)
+
+    def _data_folder(self) -> Optional[str]:
+        path = self._lib.data_path("jpcode.uni")
+        return None if path is None else str(Path(path).parent)
+
+    @property
+    def engine_type(self) -> int:
+        return self._engine_type
+
+    @property
+    def data_dir(self) -> Optional[str]:
+        """The folder the dictionaries were read from."""
+        return self._data_dir
+
+    @property
+    def closed(self) -> bool:
+        return self._closed
+
+    def close(self) -> None:
+        """Frees the engine; harmless when already closed."""
+        global _live
+        with _call_lock:
+            if self._closed:
+                return
+            self._lib.free(byref(self._descriptor))
+            self._closed = True
+            if _live is not None and _live() is self:
+                _live = None
+
+    def __enter__(self) -> "Engine":
+        return self
+
+    def __exit__(self, *exc) -> None:
+        self.close()
+
+    def __del__(self) -> None:
+        try:
+            self.close()
+        except Exception:
+            pass
+
+    def __repr__(self) -> str:
+        state = "closed" if self._closed else f"loaded from {self._data_dir}"
+        return f"<nokari.Engine type {self._engine_type}, {state}>"
+
+    def _check_open(self) -> None:
+        if self._closed:
+            raise EngineClosedError("this Engine is closed; make a new one")
+
+    def _options(self, vertical: bool, threshold: int) -> ReadOptions:
+        return ReadOptions(self._engine_type, 1 if vertical else 0, threshold)
+
+    @contextlib.contextmanager
+    def _rows(self, image: Any):
+        if _is_path(image):
+            with _LoadedImage(self._lib, image) as loaded:
+                yield loaded
+        else:
+            yield grey_rows(image)
+
+    def recognize(self, image: Any, box: Optional[Sequence[int]] = None, vertical: bool = False, *,
+                  threshold: Optional[int] = None) -> Char:
+        """Recognises the ink of `image` (inside `box`, (left, top, right,
+        bottom) with right and bottom exclusive, clipped to the image) as one
+        character: the candidates, best first, and the two gap flags. A box
+        without ink answers the engine's empty result: a space, score 254.
+
+        `image`: a file path, a NumPy array (bool, True = ink; or uint8 grey
+        with dark ink), a PIL image or a Bitmap of packed 1-bit rows.
+        `vertical` selects the engine's vertical-writing character set.
+        """
+        region = None if box is None else _box(box)
+        self._check_open()
+        with self._rows(image) as rows:
+            options = self._options(vertical, _threshold(threshold, rows.binary))
+            out = PageChar()
+            c_box = None if region is None else byref(PageBox(*region))
+            with _call_lock:
+                self._check_open()
+                status = self._lib.page_read_char(rows.address, rows.width, rows.height, rows.stride, c_box,
+                                                  byref(options), byref(out))
+            if status == _errors.PAGE_BLANK:
+                whole = Box(0, 0, rows.width, rows.height)
+                r = whole if region is None else region
+                clipped = Box(max(r.left, 0), max(r.top, 0), min(r.right, rows.width), min(r.bottom, rows.height))
+                return Char(" ", clipped, (Candidate(" ", 254),), False, False)
+            if status != _errors.OK:
+                raise error_for_status(status, f"recognising a {rows.width} x {rows.height} image")
+            return _char_of(out)
+
+    def read(self, image: Any, vertical: bool = False, *, threshold: Optional[int] = None) -> Page:
+        """Reads a page: its lines (for vertical text the columns, right to
+        left) of characters with their boxes and candidates, and its text.
+        A page without ink answers a page without lines.
+
+        `image`: a file path (PNG, TIFF, PBM/PGM/PPM/PAM), a NumPy array, a
+        PIL image or a Bitmap, as for recognize().
+        """
+        self._check_open()
+        with self._rows(image) as rows:
+            used = _threshold(threshold, rows.binary)
+            options = self._options(vertical, used)
+            page = ctypes.POINTER(CPage)()
+            with _call_lock:
+                self._check_open()
+                status = self._lib.page_read(rows.address, rows.width, rows.height, rows.stride,
+                                             byref(options), byref(page))
+            if status == _errors.PAGE_BLANK:
+                return Page(rows.width, rows.height, used, bool(vertical), (), "")
+            if status != _errors.OK:
+                shown = f"{os.fsdecode(os.fspath(image))}: " if _is_path(image) else ""
+                raise error_for_status(status, f"{shown}reading a {rows.width} x {rows.height} page")
+            try:
+                return _page_of(self._lib, page.contents)
+            finally:
+                self._lib.page_free(byref(page))
+
+    def read_many(self, paths: Iterable[PathLike], workers: Optional[int] = None, vertical: bool = False, *,
+                  threshold: Optional[int] = None) -> List[Page]:
+        """Reads image files in parallel worker processes with this engine's
+        type and dictionaries; the pages come back in input order."""
+        from ._parallel import read_many
+
+        self._check_open()
+        return read_many(paths, workers, engine_type=self._engine_type, vertical=vertical,
+                         data_dir=self._data_dir, threshold=threshold)

@@ -1,0 +1,89 @@
+"""What recognition and page reading answer: plain, picklable values."""
+
+from __future__ import annotations
+
+from dataclasses import dataclass
+from typing import NamedTuple, Tuple
+
+# How a character's code was chosen (NOKARI_CHOICE_* of nokari_page.h).
+CHOICES = {0: "engine", 1: "size", 2: "bar_length", 3: "neighbours"}
+
+
+class Box(NamedTuple):
+    """A half-open pixel box: columns left..right-1, rows top..bottom-1."""
+
+    left: int
+    top: int
+    right: int
+    bottom: int
+
+    @property
+    def width(self) -> int:
+        return self.right - self.left
+
+    @property
+    def height(self) -> int:
+        return self.bottom - self.top
+
+
+class Candidate(NamedTuple):
+    """One candidate character and its score (0..254, smaller is better)."""
+
+    char: str
+    score: int
+
+    @property
+    def code(self) -> int:
+        return ord(self.char)
+
+
+@dataclass(frozen=True)
+class Char:
+    """A recognised character.
+
+    ``char`` is the chosen character: the engine's best candidate, or, in a
+    page, a look-alike picked by size, bar length or neighbours (``choice``
+    says which). ``candidates`` are the engine's, best first; the two flags
+    are the engine's gap flags (the fourth and the second score exceed the
+    best by more than 40 % and 8 %: the best stands out).
+    """
+
+    char: str
+    box: Box
+    candidates: Tuple[Candidate, ...]
+    fourth_gap_flag: bool
+    second_gap_flag: bool
+    choice: str = "engine"
+
+    @property
+    def code(self) -> int:
+        return ord(self.char)
+
+    @property
+    def score(self) -> int:
+        """The best candidate's score (254 when there is no candidate)."""
+        return self.candidates[0].score if self.candidates else 254
+
+
+@dataclass(frozen=True)
+class Line:
+    """A text line (a column for vertical text) and its characters in reading order."""
+
+    box: Box
+    chars: Tuple[Char, ...]
+
+    @property
+    def text(self) -> str:
+        return "".join(c.char for c in self.chars)
+
+
+@dataclass(frozen=True)
+class Page:
+    """A read page: its lines in reading order and its text, each line ended by a newline."""
+
+    width: int
+    height: int
+    threshold: int
+    vertical: bool
+    lines: Tuple[Line, ...]
+    text: str
