@@ -39,7 +39,11 @@ cmake -S "$root/tests/wine/host" -B "$cross/wine-host" "${generator[@]}" -DCMAKE
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$cross/wine-host" -j "$jobs"
 
+# The native side must be built from the same sources as the DLL.
 reference="$native/tests/wine/nokari_wine_reference"
+if [ -f "$native/CMakeCache.txt" ]; then
+  cmake --build "$native" -j "$jobs" --target nokari_wine_reference
+fi
 if [ ! -x "$reference" ]; then
   echo "windows: FAILED, $reference is missing (the native build needs FreeType)"
   exit 1
