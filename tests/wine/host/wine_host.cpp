@@ -497,6 +497,21 @@ void testFilesBesideTheDll() {
     for (const wchar_t* name : names) DeleteFileW((beside + L"\\" + name).c_str());
 }
 
+// A data folder whose name is outside every ANSI code page still loads: the
+// path stays wide from VENTOLA.DLL to the open.
+void testWideFolderName() {
+    const std::wstring folder = fullPath("scratch") + L"\\\u8f9e\u66f8-\u0434\u0430\u043d\u043d\u044b\u0435";
+    CreateDirectoryW(fullPath("scratch").c_str(), nullptr);
+    CreateDirectoryW(folder.c_str(), nullptr);
+    for (const wchar_t* name : {L"jpcode.uni", L"jptree.dat", L"jpprint.dat", L"jpserht.dat", L"jpprint2.dat"}) {
+        CHECK(CopyFileW((fixtureFolder + L"\\" + name).c_str(), (folder + L"\\" + name).c_str(), FALSE) != 0,
+              "cannot copy %ls into the wide-named folder", name);
+    }
+    setDataFolder(folder);
+    CHECK(load(NOKARI_ENGINE_SECOND) == NOKARI_OK, "the dictionaries in a folder with a non-ANSI name do not load");
+    release(NOKARI_ENGINE_SECOND);
+}
+
 bool readCaseFile(const char* path) {
     if (!wine_cases::readCases(path, cases)) {
         std::fprintf(stderr, "%s: missing or malformed case file\n", path);
@@ -523,6 +538,7 @@ int interfaceTests(const char* fixture, const char* casePath) {
     runTest("engine types 3 and 9", testEngineTypes);
     runTest("data-file paths", testDataFilePaths);
     runTest("data files beside the DLL", testFilesBesideTheDll);
+    runTest("data folder with a wide name", testWideFolderName);
     std::printf("%s: %d failed check(s)\n", failures == 0 ? "PASSED" : "FAILED", failures);
     return failures == 0 ? 0 : 1;
 }
