@@ -12,4 +12,4 @@ fi
 cmake --build "$build" --target nokari_soak
 valgrind --tool=memcheck --error-exitcode=1 --leak-check=full --show-leak-kinds=all \
   --errors-for-leak-kinds=all --track-fds=no --num-callers=30 \
-  "$build/tools/soak/nokari_soak" --cycles 3 --recognitions 40 --mode both --user 5 --max-growth-kb -1
+  "$build/tools/soak/nokari_soak" --cycles 10 --recognitions 200 --mode both --user 5 --max-growth-kb -1

@@ -129,6 +129,7 @@ void checkGrowth(const char* phase, long warm, long end, long limit) {
 int main(int argc, char** argv) {
     Options o;
     if (!parse(argc, argv, o)) usage();
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // one line per phase, as it ends
 #ifdef NOKARI_SOAK_UNDER_ASAN
     // AddressSanitizer keeps freed blocks in quarantine, so the resident set
     // says nothing here; its own leak check and the block counts still hold.
