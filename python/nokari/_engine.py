@@ -19,7 +19,7 @@ from ._native import BUNDLED_DATA_DIR, LibraryDescriptor, Native, PageBox, PageC
     GreyImage, native
 from ._results import CHOICES, Box, Candidate, Char, Line, Page
 
-PathLike = Union[str, bytes, "os.PathLike[str]"]
+PathLike = Union[str, "os.PathLike[str]"]
 
 # The dictionaries each engine type reads ("jpuser.dat" is optional).
 BASE_FILES = ("jpcode.uni", "jptree.dat", "jpprint.dat", "jpserht.dat")
@@ -145,7 +145,8 @@ def _page_of(lib: Native, page: CPage) -> Page:
 
 
 def _is_path(image: Any) -> bool:
-    return isinstance(image, (str, bytes, os.PathLike))
+    # Not bytes: raw bytes are image data far more often than a file name.
+    return isinstance(image, (str, os.PathLike))
 
 
 class _LoadedImage:
@@ -156,6 +157,8 @@ class _LoadedImage:
         self._image = ctypes.POINTER(GreyImage)()
         message = ctypes.create_string_buffer(512)
         name = os.fsencode(os.fspath(path))
+        if b"\0" in name:
+            raise BadArgumentError(f"an image path cannot hold a NUL character: {os.fsdecode(name)!r}")
         status = lib.image_load(name, byref(self._image), message, len(message))
         if status != _errors.OK:
             why = message.value.decode("utf-8", errors="replace")

@@ -1,0 +1,120 @@
+"""Reading whole pages: text, lines, boxes, inputs, image-file errors, and
+read_many against read."""
+
+import pytest
+
+import nokari
+from conftest import render
+
+np = pytest.importorskip("numpy")
+
+HORIZONTAL = ["日本語の文字を読む", "東京都から大阪へ行きます"]
+VERTICAL = ["縦書きの行を読む", "右から左へ"]
+
+
+@pytest.fixture(scope="module")
+def page_files(tmp_path_factory):
+    """Example pages on disk with their true text."""
+    folder = tmp_path_factory.mktemp("pages")
+    pages = []
+    for i, (lines, font) in enumerate([(HORIZONTAL, "gothic"), (["漢字と仮名", "読み取り"], "mincho"),
+                                       (["文字認識"], "gothic")]):
+        path = folder / f"page{i}.png"
+        render(lines, font=font).save(path)
+        pages.append((path, "".join(line + "\n" for line in lines)))
+    return pages
+
+
+@pytest.mark.parametrize("font", ["gothic", "mincho"])
+def test_page_reads_to_its_true_text(engine, font):
+    page = engine.read(render(HORIZONTAL, font=font))
+    assert page.text == "日本語の文字を読む\n東京都から大阪へ行きます\n"
+    assert [line.text for line in page.lines] == HORIZONTAL
+    assert not page.vertical and 0 < page.threshold < 256
+
+
+def test_lines_and_boxes_are_in_reading_order_inside_the_page(engine):
+    image = render(HORIZONTAL)
+    page = engine.read(image)
+    assert (page.width, page.height) == image.size
+    tops = [line.box.top for line in page.lines]
+    assert tops == sorted(tops)
+    for line in page.lines:
+        lefts = [c.box.left for c in line.chars]
+        assert lefts == sorted(lefts)
+        for c in line.chars:
+            assert line.box.left <= c.box.left < c.box.right <= line.box.right <= page.width
+            assert line.box.top <= c.box.top < c.box.bottom <= line.box.bottom <= page.height
+            assert c.candidates and c.choice in ("engine", "size", "bar_length", "neighbours")
+
+
+def test_vertical_page_reads_columns_right_to_left(engine):
+    page = engine.read(render(VERTICAL, vertical=True), vertical=True)
+    assert page.text == "縦書きの行を読む\n右から左へ\n"
+    assert page.vertical
+    assert page.lines[0].box.left > page.lines[1].box.left
+
+
+def test_every_input_form_reads_the_same_page(engine, page_files):
+    from PIL import Image
+
+    path, truth = page_files[0]
+    grey = Image.open(path)
+    forms = [str(path), path, grey, np.asarray(grey), np.asarray(grey) < 128,
+             nokari.Bitmap(np.packbits(np.asarray(grey) < 128, axis=1).tobytes(), grey.width)]
+    assert [engine.read(f).text for f in forms] == [truth] * len(forms)
+
+
+def test_blank_page_has_no_lines(engine):
+    page = engine.read(np.full((50, 80), 255, np.uint8))
+    assert page.lines == () and page.text == ""
+    assert (page.width, page.height) == (80, 50)
+
+
+@pytest.mark.parametrize("content, error", [
+    (None, nokari.ImageCannotOpenError),
+    (b"this is no image at all", nokari.ImageUnsupportedError),
+    ("cut png", nokari.ImageMalformedError),
+], ids=["missing file", "not an image", "truncated PNG"])
+def test_unreadable_image_files(engine, tmp_path, page_files, content, error):
+    path = tmp_path / "bad.png"
+    if content == "cut png":
+        data = page_files[0][0].read_bytes()
+        path.write_bytes(data[: len(data) // 2])
+    elif content is not None:
+        path.write_bytes(content)
+    with pytest.raises(error) as raised:
+        engine.read(path)
+    assert str(path) in str(raised.value)
+    assert raised.value.status_name in str(raised.value)
+
+
+def test_read_many_matches_read_in_input_order(page_files):
+    paths = [p for p, _ in page_files] * 2
+    with nokari.Engine() as engine:
+        expected = [engine.read(p) for p in paths]
+    pages = nokari.read_many(paths, workers=3)
+    assert pages == expected
+    assert [p.text for p in pages] == [t for _, t in page_files] * 2
+
+
+def test_read_many_with_a_live_engine_and_vertical_text(tmp_path):
+    path = tmp_path / "vertical.png"
+    render(VERTICAL, vertical=True).save(path)
+    # The workers are forked while this engine is loaded; each frees its
+    # inherited copy and loads its own, and this one keeps working.
+    with nokari.Engine(9) as engine:
+        pages = engine.read_many([path, path], workers=2, vertical=True)
+        assert [p.text for p in pages] == [engine.read(path, vertical=True).text] * 2
+        assert pages[0].text == "縦書きの行を読む\n右から左へ\n"
+
+
+def test_read_many_raises_the_workers_error(page_files, tmp_path):
+    missing = tmp_path / "absent.png"
+    with pytest.raises(nokari.ImageCannotOpenError) as raised:
+        nokari.read_many([page_files[0][0], missing], workers=2)
+    assert str(missing) in str(raised.value) and raised.value.status == 40
+
+
+def test_read_many_of_nothing():
+    assert nokari.read_many([]) == []
