@@ -121,6 +121,10 @@ NOKARI_PAGE_API int32_t nokari_page_read_char(const uint8_t* grey, int32_t width
 NOKARI_PAGE_API int32_t nokari_page_has_ink(const uint8_t* grey, int32_t width, int32_t height, int32_t stride,
                                             int32_t threshold);
 
+/* Otsu's threshold of the image (1..255): ink is grey below it. Answers -1
+ * when the image holds a single grey level (blank) or for bad arguments. */
+NOKARI_PAGE_API int32_t nokari_page_threshold(const uint8_t* grey, int32_t width, int32_t height, int32_t stride);
+
 /* Releases a page and sets *page to null; harmless on null. */
 NOKARI_PAGE_API void nokari_page_free(NokariPage** page);
 

@@ -115,16 +115,20 @@ TEST(MergeFragments, GeometryDecidesWithoutJudge) {
     }
 }
 
-TEST(MergeFragments, JudgeCanVetoAMerge) {
-    std::vector<Cell> atoms = {Cell{Box{0, 0, 10, 40}, {0}}, Cell{Box{14, 0, 24, 40}, {1}}};
-    int asked = 0;
-    const std::vector<Cell> kept = mergeFragments(atoms, 40, [&](const Cell&, const Cell&, const Cell& m) {
-        ++asked;
-        EXPECT_EQ(m.box, (Box{0, 0, 24, 40}));
-        return false;
+TEST(MergeFragments, JudgeIsOfferedTheLongestRunFirst) {
+    // Three strokes of one cell: the judge refuses all three, accepts two.
+    const std::vector<Cell> atoms = {Cell{Box{0, 0, 6, 40}, {0}}, Cell{Box{14, 0, 20, 40}, {1}},
+                                     Cell{Box{28, 0, 34, 40}, {2}}};
+    std::vector<size_t> offered;
+    const std::vector<Cell> cells = mergeFragments(atoms, 40, [&](const Cell& merged, const std::vector<Cell>& parts) {
+        offered.push_back(parts.size());
+        EXPECT_EQ(merged.components.size(), parts.size());
+        return parts.size() == 2;
     });
-    EXPECT_EQ(asked, 1);
-    EXPECT_EQ(kept.size(), 2u);
+    EXPECT_EQ(offered, (std::vector<size_t>{3, 2}));
+    ASSERT_EQ(cells.size(), 2u);
+    EXPECT_EQ(cells[0].box, (Box{0, 0, 20, 40}));
+    EXPECT_EQ(cells[1].box, (Box{28, 0, 34, 40}));
 }
 
 // A rendered page read with the truth recogniser: every cell must be exactly
@@ -182,13 +186,17 @@ INSTANTIATE_TEST_SUITE_P(
                  {U"川の小さいハンバーグ", U"ちょっとロボットが来た", U"入口でカレーを二人分", U"あぁいぃうぅえぇおぉやゃゆゅよょわゎ"}},
         PageCase{"GothicVertical", kGothic, true, {U"川の小さい話", U"ちょっと待って", U"ぱぴぷぺぽ三つ", U"ロボットの入口"}},
         PageCase{"MinchoVertical", kMincho, true, {U"川の小さい話", U"ちょっと待って", U"キャッチボール"}},
+        PageCase{"ExampleTexts", kGothic, false,
+                 {U"今日は天気がよいので、", U"友達と公園へ行きました。", U"小さな川のそばでお弁当を食べて、",
+                  U"ゆっくり本を読みました。", U"東京駅でコーヒーを買った。"}},
+        PageCase{"ExampleColumns", kMincho, true, {U"春の朝は早く起きて", U"山の上まで歩いた", U"とても気持ちがよかった"}},
         PageCase{"ExGothicHorizontal", kExGothic, false, {U"漢つっよょツッヨョやゃゆゅわゎあぁ", U"入口でカレーを二人分"}},
         PageCase{"VlGothicHorizontal", kVlGothic, false, {U"漢つっよょツッヨョやゃゆゅわゎあぁ", U"ちょっとロボットが来た"}},
         PageCase{"UmeMinchoHorizontal", kUmeMincho, false, {U"漢つっよょツッヨョやゃゆゅわゎあぁ"}},
         PageCase{"VlGothicVertical", kVlGothic, true, {U"漢つっよょツッヨョやゃゆゅわゎあぁ"}}),
     [](const ::testing::TestParamInfo<PageCase>& info) { return std::string(info.param.name); });
 
-TEST(ChooseLookalikes, LetterCaseAndBarLengthBySize) {
+TEST(ChooseLookalikes, LetterCaseBarLengthAndMarksBySizeAndPlace) {
     // Line 40 high at pitch 40; boxes in line coordinates.
     const LineMetrics metrics{Box{0, 0, 400, 40}, 40, false};
     struct Case {
@@ -204,13 +212,25 @@ TEST(ChooseLookalikes, LetterCaseAndBarLengthBySize) {
         {"short bar is a minus", 0x30FC, Box{0, 18, 16, 22}, 0xFF0D},
         {"long bar stays long", 0x30FC, Box{0, 18, 36, 22}, 0x30FC},
         {"long minus becomes the long vowel", 0xFF0D, Box{0, 18, 36, 22}, 0x30FC},
+        {"a low ring is a full stop", 0x00B0, Box{0, 29, 10, 39}, 0x3002},
+        {"a high ring stays a degree sign", 0x00B0, Box{0, 1, 10, 11}, 0x00B0},
+        {"a mid-height dot is a middle dot", 0x3002, Box{0, 16, 8, 24}, 0x30FB},
+        {"a low ring read as a letter is a full stop", 0xFF2F, Box{0, 29, 10, 39}, 0x3002},
+        {"a letter-sized ring stays a letter", 0xFF2F, Box{0, 8, 28, 38}, 0xFF2F},
     };
     for (const Case& c : cases) {
         std::vector<LineChar> chars(1);
         chars[0].lineSpaceBox = c.box;
-        chars[0].guess.count = 1;
+        // The engine's runners-up: the marks it confuses.
+        const uint16_t runnersUp[] = {0x00B0, 0x3002, 0x30FB};  // within 10 of the best
         chars[0].guess.codes[0] = c.engine;
         chars[0].guess.scores[0] = 30;
+        chars[0].guess.count = 1;
+        for (uint16_t r : runnersUp) {
+            if (r == c.engine) continue;
+            chars[0].guess.codes[chars[0].guess.count] = r;
+            chars[0].guess.scores[chars[0].guess.count++] = 40;
+        }
         chooseLookalikes(chars, metrics);
         EXPECT_EQ(chars[0].code, c.expected) << c.name;
     }
@@ -229,6 +249,7 @@ TEST(ChooseLookalikes, KanaOrKanjiByNeighbours) {
         {u"力一ド", u"カード"},      // two look-alikes decided by the same neighbour
         {u"ら一めん", u"らーめん"},  // a long vowel after hiragana
         {u"ヘや", u"へや"},          // hiragana among hiragana
+        {u"公園ヘ行く", u"公園へ行く"},  // and between kanji
         {u"ロ", u"ロ"},              // no neighbour: the engine's choice
     };
     for (const Case& c : cases) {

@@ -246,11 +246,14 @@ int runChar(const Options& o) {
         nokari_image_free(&image);
         return kExitUsage;
     }
-    // Whether the box holds ink is known before the dictionaries are needed.
+    // Whether the box holds ink is known before the dictionaries are needed;
+    // the threshold is the page's, as the recognition uses it.
     {
+        const int32_t threshold =
+            o.threshold >= 0 ? o.threshold : nokari_page_threshold(image->pixels, image->width, image->height, image->width);
         const uint8_t* origin = image->pixels + static_cast<size_t>(box.top) * image->width + box.left;
-        if (nokari_page_has_ink(origin, box.right - box.left, box.bottom - box.top, image->width, o.threshold) == 0 &&
-            (o.threshold >= 0 || nokari_page_has_ink(image->pixels, image->width, image->height, image->width, -1) == 0)) {
+        if (threshold < 0 ||
+            nokari_page_has_ink(origin, box.right - box.left, box.bottom - box.top, image->width, threshold) == 0) {
             report(file, o.haveBox ? "no ink in the box" : "blank image: no ink found");
             nokari_image_free(&image);
             return kExitBlank;

@@ -87,6 +87,33 @@ bool looksSmall(uint16_t code, const Box& cell, const LineMetrics& m) {
     return lowness * 100 >= lineHeight * 11;
 }
 
+// Where a small mark sits across the line: 'L' low (、。，．), 'H' high
+// (° ‘ ’ “ ” ′ ″ ゛ ゜), 'M' middle (・), 0 not a small mark.
+char markPlace(uint16_t code) {
+    static const uint16_t kLow[] = {0x3001, 0x3002, 0xFF0C, 0xFF0E, 0x002C, 0x002E, 0xFF61, 0xFF64};
+    static const uint16_t kHigh[] = {0x00B0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2032, 0x2033, 0x309B, 0x309C, 0x0027, 0x0060};
+    static const uint16_t kMiddle[] = {0x30FB, 0x00B7, 0xFF65};
+    if (contains(kLow, code)) return 'L';
+    if (contains(kHigh, code)) return 'H';
+    if (contains(kMiddle, code)) return 'M';
+    return 0;
+}
+
+// The place a small compact cell occupies, or 0 for any other cell.
+char observedPlace(const Box& cell, const LineMetrics& m) {
+    const int64_t lineHeight = std::max(m.box.height(), 1);
+    const int64_t reference = std::max<int64_t>(m.pitch, lineHeight);
+    if (cell.height() * 100 > reference * 45 || cell.width() * 100 > int64_t{m.pitch} * 50) return 0;
+    // Marks are compact; a short bar is not one.
+    const int64_t longer = std::max(cell.width(), cell.height());
+    const int64_t shorter = std::min(cell.width(), cell.height());
+    if (longer * 10 > shorter * 22) return 0;
+    const int64_t lowness = (int64_t{cell.top} + cell.bottom) - (int64_t{m.box.top} + m.box.bottom);
+    if (lowness * 100 >= lineHeight * 30) return 'L';
+    if (lowness * 100 <= -lineHeight * 30) return 'H';
+    return 'M';
+}
+
 // Script of the nearest character on one side that is not itself a
 // look-alike: 'K' katakana, 'H' hiragana, 'C' kanji, 0 none.
 char neighbourScript(const std::vector<LineChar>& chars, size_t index, int step) {
@@ -134,6 +161,22 @@ void chooseLookalikes(std::vector<LineChar>& chars, const LineMetrics& m) {
     for (LineChar& c : chars) {
         c.code = c.guess.count > 0 ? c.guess.codes[0] : 0x0020;
         c.choice = Choice::kEngine;
+        // A small cell whose best candidate is not a mark of its place (the
+        // engine sees 。, ° and Ｏ alike): the next candidate, not far behind,
+        // that is one.
+        const char observed = observedPlace(c.lineSpaceBox, m);
+        if (observed != 0 && markPlace(c.code) != observed) {
+            bool replaced = false;
+            for (int k = 1; k < c.guess.count && c.guess.scores[k] <= c.guess.scores[0] + 40; ++k) {
+                if (markPlace(c.guess.codes[k]) == observed) {
+                    c.code = c.guess.codes[k];
+                    c.choice = Choice::kSize;
+                    replaced = true;
+                    break;
+                }
+            }
+            if (replaced || markPlace(c.code) != 0) continue;
+        }
         const uint16_t partner = twinPartner(c.code);
         if (partner != 0 && isSmallKana(c.code) != isSmallKana(partner)) {
             const bool small = looksSmall(c.code, c.lineSpaceBox, m);
@@ -189,7 +232,8 @@ void chooseLookalikes(std::vector<LineChar>& chars, const LineMetrics& m) {
             // A long vowel mark also follows hiragana (らーめん).
             chosen = kana;
         } else if (isHiragana(other)) {
-            if (before == 'H' || after == 'H') chosen = other;
+            // へ, べ, ぺ outside a katakana word: the particle and its kin.
+            chosen = other;
         } else if (before != 0 || after != 0) {
             chosen = other;
         }

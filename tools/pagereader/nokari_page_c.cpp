@@ -171,6 +171,18 @@ extern "C" NOKARI_PAGE_API int32_t nokari_page_has_ink(const uint8_t* grey, int3
     }
 }
 
+extern "C" NOKARI_PAGE_API int32_t nokari_page_threshold(const uint8_t* grey, int32_t width, int32_t height,
+                                                         int32_t stride) {
+    if (grey == nullptr || width <= 0 || height <= 0 || stride < width) return -1;
+    try {
+        GreyImage image;
+        copyGrey(grey, width, height, stride, &image);
+        return otsuThreshold(image);
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+}
+
 extern "C" NOKARI_PAGE_API void nokari_page_free(NokariPage** page) {
     if (page == nullptr || *page == nullptr) return;
     delete reinterpret_cast<PageHolder*>(*page);

@@ -12,9 +12,11 @@
 namespace nokari::page {
 namespace {
 
-// Merged cells are kept unless both parts are clearly better characters on
-// their own: half-width digits side by side ("20") split, the strokes of い
-// stay together.
+// A merged cell is kept when the engine finds it a good character, or no
+// worse than its worst part by a margin: the pieces of 小 or い each look like
+// a punctuation mark (and score well as one), but the whole scores well too;
+// half-width digits side by side ("20") score badly as one character.
+constexpr int32_t kGoodScore = 60;
 constexpr int32_t kSplitMargin = 12;
 
 // Recognises cells of one page in line coordinates, remembering the answers
@@ -97,10 +99,12 @@ int32_t readInkPage(const InkImage& ink, const ReadOptions& options, CharRecogni
     for (const TextLine& line : lines) {
         const std::vector<Cell> atoms = findAtoms(components, line.components);
         const int32_t pitch = estimatePitch(atoms, line.box);
-        const MergeJudge judge = [&reader](const Cell& first, const Cell& second, const Cell& merged) {
+        const MergeJudge judge = [&reader](const Cell& merged, const std::vector<Cell>& parts) {
             const int32_t mergedScore = bestScore(reader.guess(merged));
-            const int32_t partsScore = std::max(bestScore(reader.guess(first)), bestScore(reader.guess(second)));
-            return mergedScore <= partsScore + kSplitMargin;
+            if (mergedScore <= kGoodScore) return true;
+            int32_t worstPart = 0;
+            for (const Cell& part : parts) worstPart = std::max(worstPart, bestScore(reader.guess(part)));
+            return mergedScore <= worstPart + kSplitMargin;
         };
         const std::vector<Cell> cells = mergeFragments(atoms, pitch, judge);
         if (reader.status() != kPageOk) return reader.status();

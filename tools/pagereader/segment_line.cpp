@@ -65,21 +65,34 @@ std::vector<Cell> findAtoms(const std::vector<Component>& components, const std:
 std::vector<Cell> mergeFragments(const std::vector<Cell>& atoms, int32_t pitch, const MergeJudge& judge) {
     std::vector<Cell> cells;
     const int64_t p = std::max(pitch, 1);
-    for (const Cell& atom : atoms) {
-        if (!cells.empty()) {
-            const Cell& current = cells.back();
-            const int64_t gap = atom.box.left - current.box.right;
-            const int64_t unionWidth = std::max(atom.box.right, current.box.right) - current.box.left;
-            const bool narrow = current.box.width() * 100 < p * 62 || atom.box.width() * 100 < p * 62;
-            if (narrow && gap * 10 < p * 4 && unionWidth * 100 <= p * 112) {
-                Cell merged = unite(current, atom);
-                if (!judge || judge(current, atom, merged)) {
-                    cells.back() = std::move(merged);
-                    continue;
-                }
+    size_t i = 0;
+    while (i < atoms.size()) {
+        // The longest run from atom i that the geometry allows.
+        size_t last = i;
+        Box run = atoms[i].box;
+        while (last + 1 < atoms.size()) {
+            const Box& next = atoms[last + 1].box;
+            const int64_t gap = next.left - run.right;
+            const int64_t unionWidth = std::max(next.right, run.right) - run.left;
+            const bool narrow = run.width() * 100 < p * 62 || next.width() * 100 < p * 62;
+            if (!(narrow && gap * 10 < p * 4 && unionWidth * 100 <= p * 112)) break;
+            run = run.united(next);
+            ++last;
+        }
+        size_t taken = i;
+        for (size_t end = last; end > i; --end) {
+            std::vector<Cell> parts(atoms.begin() + static_cast<std::ptrdiff_t>(i),
+                                    atoms.begin() + static_cast<std::ptrdiff_t>(end) + 1);
+            Cell merged = parts[0];
+            for (size_t k = 1; k < parts.size(); ++k) merged = unite(merged, parts[k]);
+            if (!judge || judge(merged, parts)) {
+                cells.push_back(std::move(merged));
+                taken = end;
+                break;
             }
         }
-        cells.push_back(atom);
+        if (taken == i) cells.push_back(atoms[i]);
+        i = taken + 1;
     }
     return cells;
 }

@@ -21,8 +21,8 @@ struct Cell {
     std::vector<int32_t> components;  // indices into the page's component list
 };
 
-// Answers true to keep the merge of `first` and `second` into `merged`.
-using MergeJudge = std::function<bool(const Cell& first, const Cell& second, const Cell& merged)>;
+// Answers true to keep `merged`, the union of the consecutive `parts`.
+using MergeJudge = std::function<bool(const Cell& merged, const std::vector<Cell>& parts)>;
 
 // The line's pitch: its height, or the median width of its wide atoms when
 // that is larger (a line of only low kana is shorter than its pitch).
@@ -32,10 +32,12 @@ int32_t estimatePitch(const std::vector<Cell>& atoms, const Box& lineBox);
 // at least a quarter of the narrower one.
 std::vector<Cell> findAtoms(const std::vector<Component>& components, const std::vector<int32_t>& members);
 
-// Merges narrow atoms into pitch-sized cells, left to right. Two neighbours
-// may merge when one of them is narrower than 0.62 pitch, the gap between
-// them is below 0.4 pitch and their union is at most 1.12 pitch wide; the
-// judge (when given) then decides.
+// Merges narrow atoms into pitch-sized cells, left to right. A run of
+// atoms may become one cell when at each step the cell so far or the next
+// atom is narrower than 0.62 pitch, the gap between them is below 0.4 pitch,
+// and the union is at most 1.12 pitch wide. The longest such run is offered
+// to the judge first, then shorter ones; without a judge the longest is
+// taken.
 std::vector<Cell> mergeFragments(const std::vector<Cell>& atoms, int32_t pitch, const MergeJudge& judge);
 
 }  // namespace nokari::page

@@ -1,0 +1,290 @@
+// cli_end_to_end_test.cpp - the nokari command through its binary: usage,
+// every bad input with its message and exit code, JSON shape, several files,
+// and the example pages read to their true text (with trained dictionaries).
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fixture_dictionary.h"
+#include "text_render.h"
+
+namespace {
+
+using nlohmann::json;
+using nokari::test_support::FixtureDataDir;
+
+const std::string kBinary = NOKARI_CLI_BINARY;
+const std::string kExamples = NOKARI_EXAMPLES_DIR;
+const std::string kTrainedData = NOKARI_TRAINED_DATA_DIR;
+
+struct Outcome {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+class Cli : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/nokari-cli-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override { std::system(("rm -rf " + quote(dir_)).c_str()); }
+
+    // Runs the command with `dataDir` as NOKARI_DATA_DIR ("" keeps the
+    // environment as the test has it).
+    Outcome run(const std::vector<std::string>& args, const std::string& dataDir = "") {
+        std::string command = "cd " + quote(dir_) + " && ";
+        if (!dataDir.empty()) command += "NOKARI_DATA_DIR=" + quote(dataDir) + " ";
+        command += quote(kBinary);
+        for (const std::string& a : args) command += " " + quote(a);
+        command += " >" + quote(dir_ + "/stdout") + " 2>" + quote(dir_ + "/stderr") + " </dev/null";
+        const int status = std::system(command.c_str());
+        Outcome r;
+        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        r.out = slurp(dir_ + "/stdout");
+        r.err = slurp(dir_ + "/stderr");
+        return r;
+    }
+    std::string file(const std::string& name, const std::string& bytes) {
+        const std::string p = dir_ + "/" + name;
+        std::ofstream(p, std::ios::binary) << bytes;
+        return p;
+    }
+    std::string png(const std::string& name, int32_t width, int32_t height, uint8_t value) {
+        nokari::page::GreyImage g;
+        g.width = width;
+        g.height = height;
+        g.pixels.assign(static_cast<size_t>(width) * height, value);
+        std::string error;
+        const std::string p = dir_ + "/" + name;
+        EXPECT_TRUE(nokari::page::writeGreyPng(g, p, &error)) << error;
+        return p;
+    }
+
+    std::string dir_;
+};
+
+const std::string kPage = kExamples + "/horizontal-page.png";
+
+TEST_F(Cli, HelpAndUsageErrors) {
+    const Outcome help = run({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    for (const char* needle : {"nokari char IMAGE", "nokari read IMAGE...", "--vertical", "--json", "Exit codes"}) {
+        EXPECT_NE(help.out.find(needle), std::string::npos) << needle;
+    }
+    const std::vector<std::vector<std::string>> bad = {
+        {},
+        {"frobnicate"},
+        {"read"},
+        {"read", kPage, "--type", "5"},
+        {"read", kPage, "--threshold", "300"},
+        {"read", kPage, "--json", "--text"},
+        {"read", kPage, "--bogus"},
+        {"char", kPage, "--box", "5,5,2,2"},
+        {"char", kPage, "--box", "1,2,3"},
+        {"char", kPage, kPage},
+        {"char", kPage, "--box", "0,0,100000,10"},
+        {"char", kPage, "--box", "0,0,5000,10"},  // outside the image
+    };
+    for (const std::vector<std::string>& args : bad) {
+        const Outcome r = run(args, "/nonexistent");
+        std::string joined;
+        for (const std::string& a : args) joined += a + " ";
+        EXPECT_EQ(r.exitCode, 2) << joined << r.err;
+        EXPECT_EQ(r.err.rfind("nokari: ", 0), 0u) << joined << r.err;
+    }
+}
+
+TEST_F(Cli, BadImagesGiveTheirMessageAndExitCode) {
+    const std::string whole = slurp(kPage);
+    struct Case {
+        const char* name;
+        std::string path;
+        int exitCode;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"missing", dir_ + "/absent.png", 3, "cannot open"},
+        {"folder", dir_, 3, "directory"},
+        {"empty", file("empty.png", ""), 4, "empty"},
+        {"truncated png", file("cut.png", whole.substr(0, whole.size() / 2)), 4, "truncated"},
+        {"truncated pgm", file("cut.pgm", "P5\n100 100\n255\nabc"), 4, "truncated"},
+        {"jpeg", file("photo.jpg", "\xFF\xD8\xFF\xE0\x00\x10JFIF"), 5, "unsupported image format (JPEG)"},
+        {"text", file("notes.png", "not an image"), 5, "unsupported"},
+        {"too wide", png("wide.png", 30001, 1, 255), 6, "beyond the limit"},
+        {"too many pixels", file("huge.pgm", "P5\n20000 20000\n255\n"), 6, "beyond the limit"},
+        {"blank", png("white.png", 64, 32, 255), 7, "blank"},
+        {"uniform grey", png("grey.png", 64, 32, 128), 7, "blank"},
+    };
+    for (const Case& c : cases) {
+        for (const char* command : {"read", "char"}) {
+            // The image is judged before the dictionaries are looked for.
+            const Outcome r = run({command, c.path}, "/nonexistent");
+            EXPECT_EQ(r.exitCode, c.exitCode) << command << " " << c.name << ": " << r.err;
+            EXPECT_NE(r.err.find("nokari: " + c.path + ": "), std::string::npos) << c.name << ": " << r.err;
+            EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << ": " << r.err;
+            EXPECT_TRUE(r.out.empty()) << c.name;
+        }
+    }
+    // A box without ink in an inked page.
+    const Outcome box = run({"char", kPage, "--box", "0,0,5,5"}, "/nonexistent");
+    EXPECT_EQ(box.exitCode, 7) << box.err;
+    EXPECT_NE(box.err.find("no ink in the box"), std::string::npos) << box.err;
+}
+
+TEST_F(Cli, MissingOrBrokenDictionariesNameTheFileAndTheFix) {
+    {
+        const Outcome r = run({"read", kPage}, dir_ + "/nowhere");
+        EXPECT_EQ(r.exitCode, 8) << r.err;
+        EXPECT_NE(r.err.find(dir_ + "/nowhere/jpcode.uni"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("set NOKARI_DATA_DIR"), std::string::npos) << r.err;
+    }
+    {
+        FixtureDataDir data;
+        data.remove("jpprint2.dat");
+        const Outcome base = run({"char", kPage, "--box", "16,16,60,60"}, data.path());
+        EXPECT_EQ(base.exitCode, 0) << base.err;  // type 3 does not need it
+        const Outcome second = run({"read", kPage, "--type", "9"}, data.path());
+        EXPECT_EQ(second.exitCode, 8) << second.err;
+        EXPECT_NE(second.err.find(data.file("jpprint2.dat")), std::string::npos) << second.err;
+    }
+    {
+        FixtureDataDir data;
+        data.truncate("jpprint.dat", 1000);
+        const Outcome r = run({"read", kPage}, data.path());
+        EXPECT_EQ(r.exitCode, 9) << r.err;
+        EXPECT_NE(r.err.find(data.file("jpprint.dat") + " is too short"), std::string::npos) << r.err;
+    }
+    {
+        nokari::test_support::DictionarySet broken = nokari::test_support::fixtureDictionarySet(1);
+        broken.classCodes[7] = 0xFFFF;
+        FixtureDataDir data(broken);
+        const Outcome r = run({"read", kPage}, data.path());
+        EXPECT_EQ(r.exitCode, 9) << r.err;
+        EXPECT_NE(r.err.find("malformed"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("NOKARI_DATA_DIR"), std::string::npos) << r.err;
+    }
+}
+
+// With valid (untrained) dictionaries the text is meaningless, but the shape
+// of the answers is the same as with trained ones.
+TEST_F(Cli, JsonHasTheDocumentedFields) {
+    FixtureDataDir data;
+    const Outcome r = run({"read", "--json", kPage, dir_ + "/absent.png"}, data.path());
+    EXPECT_EQ(r.exitCode, 3) << r.err;
+    const json doc = json::parse(r.out);
+    ASSERT_EQ(doc["pages"].size(), 2u);
+    const json& page = doc["pages"][0];
+    EXPECT_EQ(page["file"], kPage);
+    EXPECT_GT(page["width"].get<int>(), 0);
+    EXPECT_GT(page["height"].get<int>(), 0);
+    EXPECT_EQ(page["vertical"], false);
+    EXPECT_GT(page["threshold"].get<int>(), 0);
+    ASSERT_EQ(page["lines"].size(), 4u);
+    std::string text;
+    for (const json& line : page["lines"]) {
+        ASSERT_EQ(line["box"].size(), 4u);
+        std::string lineText;
+        ASSERT_GT(line["chars"].size(), 0u);
+        for (const json& c : line["chars"]) {
+            ASSERT_EQ(c["box"].size(), 4u);
+            EXPECT_LT(c["box"][0].get<int>(), c["box"][2].get<int>());
+            EXPECT_LT(c["box"][1].get<int>(), c["box"][3].get<int>());
+            lineText += c["text"].get<std::string>();
+            EXPECT_EQ(c["code"].get<std::string>().rfind("U+", 0), 0u);
+            EXPECT_TRUE(c["choice"].is_string());
+            for (const json& k : c["candidates"]) {
+                EXPECT_TRUE(k["text"].is_string());
+                EXPECT_TRUE(k["code"].is_string());
+                EXPECT_GE(k["score"].get<int>(), 0);
+                EXPECT_LE(k["score"].get<int>(), 254);
+            }
+            EXPECT_TRUE(c["fourthGapFlag"] == 0 || c["fourthGapFlag"] == 1);
+            EXPECT_TRUE(c["secondGapFlag"] == 0 || c["secondGapFlag"] == 1);
+        }
+        EXPECT_EQ(line["text"], lineText);
+        text += lineText + "\n";
+    }
+    EXPECT_EQ(page["text"], text);
+    EXPECT_EQ(doc["pages"][1]["file"], dir_ + "/absent.png");
+    EXPECT_EQ(doc["pages"][1]["error"]["exit"], 3);
+
+    const Outcome one = run({"char", "--json", kPage, "--box", "16,16,60,60", "--vertical"}, data.path());
+    EXPECT_EQ(one.exitCode, 0) << one.err;
+    const json c = json::parse(one.out);
+    EXPECT_EQ(c["box"], json::array({16, 16, 60, 60}));
+    EXPECT_EQ(c["vertical"], true);
+    EXPECT_GE(c["candidates"].size(), 1u);
+    EXPECT_TRUE(c.contains("fourthGapFlag") && c.contains("secondGapFlag"));
+}
+
+TEST_F(Cli, SeveralFilesAreAllTriedAndTheFirstFailureIsReported) {
+    FixtureDataDir data;
+    const std::string blank = png("white.png", 40, 40, 255);
+    const Outcome r = run({"read", "--progress", kPage, dir_ + "/absent.png", blank, kPage}, data.path());
+    EXPECT_EQ(r.exitCode, 3) << r.err;
+    EXPECT_NE(r.out.find("==> " + kPage + " <=="), r.out.rfind("==> " + kPage + " <==")) << r.out;
+    EXPECT_NE(r.err.find("absent.png: cannot open"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("white.png: blank page"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("[4/4]"), std::string::npos) << r.err;
+}
+
+// The look-alike pairs that neither a box nor a simple rule can always tell.
+bool indistinguishable(char32_t a, char32_t b) {
+    static const std::u32string kPairs[] = {U"ロ口", U"カ力", U"ニ二", U"エ工", U"タ夕", U"ト卜", U"ハ八",
+                                            U"ヘへ", U"ベべ", U"ペぺ", U"ー一"};
+    for (const std::u32string& p : kPairs) {
+        if ((a == p[0] && b == p[1]) || (a == p[1] && b == p[0])) return true;
+    }
+    return false;
+}
+
+TEST_F(Cli, ExamplePagesComeOutWithTheirTrueText) {
+    struct stat info;
+    if (stat((kTrainedData + "/jpprint.dat").c_str(), &info) != 0) {
+        GTEST_SKIP() << "trained dictionaries not in " << kTrainedData << " (no jpprint.dat): text not checked";
+    }
+    struct Case {
+        const char* name;
+        bool vertical;
+    };
+    for (const Case& c : {Case{"horizontal-page", false}, Case{"horizontal-line", false}, Case{"vertical-page", true}}) {
+        std::vector<std::string> args = {"read", kExamples + "/" + c.name + ".png"};
+        if (c.vertical) args.push_back("--vertical");
+        const Outcome r = run(args, kTrainedData);
+        ASSERT_EQ(r.exitCode, 0) << c.name << ": " << r.err;
+        const std::u32string got = nokari::page::utf8ToU32(r.out);
+        const std::u32string want = nokari::page::utf8ToU32(slurp(kExamples + "/" + c.name + ".txt"));
+        ASSERT_EQ(got.size(), want.size()) << c.name << ":\n" << r.out;
+        for (size_t i = 0; i < want.size(); ++i) {
+            EXPECT_TRUE(got[i] == want[i] || indistinguishable(got[i], want[i]))
+                << c.name << " character " << i << ":\n" << r.out;
+        }
+    }
+}
+
+}  // namespace
