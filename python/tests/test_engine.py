@@ -166,3 +166,18 @@ def test_status_names_agree_with_the_library():
     names = _native.native().status_name
     for status, name in _errors.STATUS_NAMES.items():
         assert names(status).decode() == name
+
+
+def test_installed_package_uses_its_own_libraries_and_dictionaries():
+    package = Path(nokari.__file__).resolve().parent
+    if not (package / "_lib").is_dir():
+        pytest.skip("the package under test is the source package")
+    code = ("import nokari\n"
+            "with nokari.Engine(9) as e: print(e.data_dir)\n"
+            "print(*sorted({l.split()[-1] for l in open('/proc/self/maps')"
+            " if 'nokari' in l.rsplit('/', 1)[-1] or 'ventola' in l}), sep='\\n')")
+    done = run_python(code, {"NOKARI_LIBRARY": None, "NOKARI_DATA_DIR": None})
+    assert done.returncode == 0, done.stderr
+    data_dir, *mapped = done.stdout.split("\n")[:-1]
+    assert data_dir == str(package / "data")
+    assert mapped == [str(package / "_lib" / name) for name in ("libnokari.so", "libnokari_page.so", "libventola.so")]

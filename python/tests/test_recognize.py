@@ -85,12 +85,12 @@ def test_blank_image_answers_the_engines_empty_result(engine, image):
     assert result.char == " " and not result.fourth_gap_flag and not result.second_gap_flag
 
 
-def test_single_ink_pixel_of_a_binary_image_is_kept(engine):
-    # One grey level besides white would defeat Otsu's threshold; binary
-    # inputs are read with a fixed one.
-    ink = np.zeros((30, 30), bool)
-    ink[10:20, 14] = True
+def test_all_ink_binary_image_is_not_blank(engine):
+    # A single grey level defeats Otsu's threshold; binary inputs are read
+    # with a fixed one, so solid ink stays ink.
+    ink = np.ones((30, 30), bool)
     assert engine.recognize(ink).candidates != ((" ", 254),)
+    assert engine.recognize(nokari.Bitmap(b"\xff" * 4 * 30, 30)).candidates != ((" ", 254),)
 
 
 @pytest.mark.parametrize("bad, error", [
