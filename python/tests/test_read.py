@@ -4,7 +4,7 @@ read_many against read."""
 import pytest
 
 import nokari
-from conftest import render
+from conftest import REPOSITORY, render, run_python
 
 np = pytest.importorskip("numpy")
 
@@ -118,3 +118,23 @@ def test_read_many_raises_the_workers_error(page_files, tmp_path):
 
 def test_read_many_of_nothing():
     assert nokari.read_many([]) == []
+
+
+EXAMPLES = sorted((REPOSITORY / "examples").glob("*.png"))
+
+
+@pytest.mark.parametrize("image", EXAMPLES, ids=[p.stem for p in EXAMPLES])
+def test_example_pages_read_to_their_true_text(engine, image):
+    truth = image.with_suffix(".txt").read_text(encoding="utf-8")
+    page = engine.read(image, vertical="vertical" in image.stem)
+    expected = truth if truth.endswith("\n") else truth + "\n"
+    assert page.text == expected
+
+
+def test_documented_example_works():
+    """The first Python snippet of docs/python.md, run from the repository root."""
+    doc = (REPOSITORY / "docs" / "python.md").read_text(encoding="utf-8")
+    snippet = doc.split("```python\n", 1)[1].split("```", 1)[0]
+    done = run_python(snippet, cwd=str(REPOSITORY))
+    assert done.returncode == 0, done.stderr
+    assert done.stdout == (REPOSITORY / "examples" / "horizontal-page.txt").read_text(encoding="utf-8") + "\n"
