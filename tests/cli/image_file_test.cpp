@@ -107,7 +107,7 @@ TEST_F(ImageFiles, EveryFormatGivesTheSameGreyPage) {
     }
 }
 
-TEST_F(ImageFiles, ColourAndSixteenBitBecomeGrey) {
+TEST_F(ImageFiles, ColourSixteenBitAndAlphaBecomeGrey) {
     // Pure red, green and blue by the luma weights; a 16-bit grey halves.
     GreyImage got;
     std::string message;
@@ -117,6 +117,13 @@ TEST_F(ImageFiles, ColourAndSixteenBitBecomeGrey) {
     const std::string deep = writeBytes("deep.pgm", std::string("P5\n2 1\n65535\n\x80\x00\xFF\xFF", 18));
     ASSERT_EQ(loadImageFile(deep, &got, &message), ImageStatus::kOk) << message;
     EXPECT_EQ(got.pixels, (std::vector<uint8_t>{127, 255}));
+    // Transparent black over white paper is white; opaque black stays black.
+    const std::string alpha = writeBytes(
+        "alpha.pam", std::string("P7\nWIDTH 2\nHEIGHT 1\nDEPTH 2\nMAXVAL 255\nTUPLTYPE GRAYSCALE_ALPHA\nENDHDR\n"
+                                 "\x00\x00\x00\xFF",
+                                 75));
+    ASSERT_EQ(loadImageFile(alpha, &got, &message), ImageStatus::kOk) << message;
+    EXPECT_EQ(got.pixels, (std::vector<uint8_t>{255, 0}));
 }
 
 TEST_F(ImageFiles, DamagedForeignAndOversizedFilesAreRefused) {

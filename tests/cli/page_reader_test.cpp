@@ -73,22 +73,23 @@ TEST(Otsu, AntialiasedTextKeepsStrokesAndDropsPaper) {
 
 TEST(Components, EightConnectedWithRunsAndBoxes) {
     const InkImage ink = binarise(greyFromArt({
-                                      "##...#",
-                                      "..#..#",
-                                      "...#..",
-                                      "......",
-                                      "#....#",
+                                      "##....#",
+                                      "..#..#.",
+                                      "...#...",
+                                      ".......",
+                                      "#.....#",
                                   }),
                                   128);
     const std::vector<Component> c = findComponents(ink);
     ASSERT_EQ(c.size(), 4u);
-    // The diagonal chain from the top left is one piece; the top-right bar
-    // does not touch it.
+    // Diagonal neighbours join both ways: the chain down to the right from
+    // the top left, and the pair down to the left from the top right.
     EXPECT_EQ(c[0].box, (Box{0, 0, 4, 3}));
     EXPECT_EQ(c[0].pixelCount, 4);
-    EXPECT_EQ(c[1].box, (Box{5, 0, 6, 2}));
+    EXPECT_EQ(c[1].box, (Box{5, 0, 7, 2}));
+    EXPECT_EQ(c[1].pixelCount, 2);
     EXPECT_EQ(c[2].box, (Box{0, 4, 1, 5}));
-    EXPECT_EQ(c[3].box, (Box{5, 4, 6, 5}));
+    EXPECT_EQ(c[3].box, (Box{6, 4, 7, 5}));
 }
 
 TEST(MergeFragments, GeometryDecidesWithoutJudge) {
@@ -195,6 +196,24 @@ INSTANTIATE_TEST_SUITE_P(
         PageCase{"UmeMinchoHorizontal", kUmeMincho, false, {U"漢つっよょツッヨョやゃゆゅわゎあぁ"}},
         PageCase{"VlGothicVertical", kVlGothic, true, {U"漢つっよょツッヨョやゃゆゅわゎあぁ"}}),
     [](const ::testing::TestParamInfo<PageCase>& info) { return std::string(info.param.name); });
+
+TEST(ReadPage, AGoodWholeCharacterIsKeptWhenItsPiecesScoreEvenBetter) {
+    if (!exists(kGothic)) GTEST_SKIP() << "IPA Gothic not installed";
+    RenderOptions o;
+    o.fontPath = kGothic;
+    o.pixelSize = 40;
+    RenderedPage page;
+    std::string error;
+    ASSERT_TRUE(renderText({U"川と小い"}, o, &page, &error)) << error;
+    // The strokes of 川 look like bars and score 5 each; the whole scores 30.
+    TruthRecogniser truth(page, 128, /*fragmentScore=*/5);
+    ReadOptions options;
+    options.threshold = 128;
+    ReadPage read;
+    ASSERT_EQ(readGreyPage(page.image, options, truth, &read), kPageOk);
+    ASSERT_EQ(read.lines.size(), 1u);
+    EXPECT_EQ(read.lines[0].chars.size(), 4u);
+}
 
 TEST(ChooseLookalikes, LetterCaseBarLengthAndMarksBySizeAndPlace) {
     // Line 40 high at pitch 40; boxes in line coordinates.

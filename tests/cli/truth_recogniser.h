@@ -2,7 +2,7 @@
 //
 // Knows every character the renderer drew (its ink box and pixels) and
 // answers a glyph that is exactly one of them with that character, score 30;
-// a fragment or a merge of several characters gets '?' with score 200. So it
+// a fragment or a merge of several characters gets '?' with a poor score. So it
 // scores segmentation the way a good engine would, without dictionaries.
 // Like the engine, it cannot tell look-alikes: for a twin pair it answers
 // the table's source first and the twin second, and for a kana/kanji pair
@@ -21,7 +21,9 @@ namespace nokari::page::testing {
 
 class TruthRecogniser : public CharRecogniser {
 public:
-    TruthRecogniser(const RenderedPage& page, int32_t threshold) : page_(page), ink_(binarise(page.image, threshold)) {}
+    // `fragmentScore`: the score of anything that is not a drawn character.
+    TruthRecogniser(const RenderedPage& page, int32_t threshold, int16_t fragmentScore = 200)
+        : page_(page), ink_(binarise(page.image, threshold)), fragmentScore_(fragmentScore) {}
 
     int32_t recognise(const PackedGlyph& glyph, bool, CharGuess* guess) override {
         ++calls;
@@ -34,7 +36,7 @@ public:
         }
         guess->count = 1;
         guess->codes[0] = '?';
-        guess->scores[0] = 200;
+        guess->scores[0] = fragmentScore_;
         return 0;
     }
 
@@ -84,6 +86,7 @@ private:
 
     const RenderedPage& page_;
     InkImage ink_;
+    int16_t fragmentScore_;
 };
 
 }  // namespace nokari::page::testing
