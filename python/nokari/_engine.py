@@ -27,8 +27,10 @@ SECOND_FILES = BASE_FILES + ("jpprint2.dat",)
 
 # Every call into the engine or the page reader holds this lock: the engine
 # is one process-wide state that must not be entered twice at once. It also
-# guards which Engine is live.
-_call_lock = threading.Lock()
+# guards which Engine is live. Reentrant, so a finaliser that runs inside a
+# locked call on the same thread (garbage collection of a dropped Engine)
+# cannot deadlock.
+_call_lock = threading.RLock()
 _live: Optional["weakref.ReferenceType[Engine]"] = None
 
 
@@ -236,6 +238,8 @@ class Engine:
     def close(self) -> None:
         """Frees the engine; harmless when already closed."""
         global _live
+        if self._closed:
+            return
         with _call_lock:
             if self._closed:
                 return

@@ -71,6 +71,11 @@ def test_blank_page_has_no_lines(engine):
     assert (page.width, page.height) == (80, 50)
 
 
+def test_page_beyond_the_size_limit(engine):
+    with pytest.raises(nokari.PageTooLargeError, match="image too large"):
+        engine.read(np.full((2, 30001), 255, np.uint8))
+
+
 @pytest.mark.parametrize("content, error", [
     (None, nokari.ImageCannotOpenError),
     (b"this is no image at all", nokari.ImageUnsupportedError),
