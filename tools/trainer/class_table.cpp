@@ -164,14 +164,32 @@ uint32_t lenientGroup(char32_t code) {
             g[0xFF41 + (c - U'A')] = 0xFF21 + (c - U'A');
         }
         for (char32_t c = U'!'; c <= U'~'; ++c) g.emplace(c, c - 0x21 + 0xFF01);
-        for (const auto& t : kTwins) (void)t;
+        // The horizontal bars crop to one glyph.
+        for (char32_t c : {0x4E00, 0x30FC, 0x2015, 0x2010, 0x2212, 0xFF0D, 0xFF3F, 0xFFE3}) g[c] = 0x30FC;
+        // Katakana and kanji (or symbols) that print as the same shape.
+        const char32_t pairs[][2] = {{0x30CB, 0x4E8C}, {0x30ED, 0x53E3}, {0x30A8, 0x5DE5}, {0x30AB, 0x529B},
+                                     {0x30BF, 0x5915}, {0x30C8, 0x535C}, {0x30CF, 0x516B}, {0x5341, 0xFF0B},
+                                     {0x3007, 0x25CB}, {0x25EF, 0x25CB}, {0x25CF, 0x30FB}, {0xFF0E, 0x30FB},
+                                     {0xFF4C, 0xFF5C}, {0xFF29, 0xFF5C}, {U'l', 0xFF5C}, {U'I', 0xFF5C},
+                                     {U'|', 0xFF5C}, {0x30ED, 0x25A1}, {0x53E3, 0x25A1}};
+        for (const auto& p : pairs) {
+            const char32_t a = g.count(p[0]) ? g[p[0]] : p[0];
+            const char32_t b = g.count(p[1]) ? g[p[1]] : p[1];
+            const char32_t root = std::min(a, b);
+            for (auto& kv : g)
+                if (kv.second == a || kv.second == b) kv.second = root;
+            g[p[0]] = root;
+            g[p[1]] = root;
+            g[a] = root;
+            g[b] = root;
+        }
         return g;
     }();
     auto it = groups.find(code);
     return it == groups.end() ? code : it->second;
 }
 
-ClassTable buildClassTable(int styleTemplates) {
+ClassTable buildClassTable(int guardSlots) {
     std::vector<ClassSpec> slots(kBaseClasses);
     std::vector<bool> used(kBaseClasses, false);
     std::set<char32_t> placedCodes;  // reported codes of non-vertical classes
@@ -181,9 +199,8 @@ ClassTable buildClassTable(int styleTemplates) {
         spec.code = static_cast<uint16_t>(s.code);
         addGlyphs(spec, s.glyphs, s.rotated);
         spec.vertical = s.rotated;
-        spec.category = (s.code == 0x4E00) ? Category::Kanji
-                        : (s.code >= 0xFF21 && s.code <= 0xFF5A) ? Category::Alnum
-                                                                 : Category::Symbol;
+        const bool letter = (s.code >= 0xFF21 && s.code <= 0xFF3A) || (s.code >= 0xFF41 && s.code <= 0xFF5A);
+        spec.category = (s.code == 0x4E00) ? Category::Kanji : letter ? Category::Alnum : Category::Symbol;
         slots[s.index] = spec;
         used[s.index] = true;
         if (!s.rotated) placedCodes.insert(s.code);
@@ -254,8 +271,8 @@ ClassTable buildClassTable(int styleTemplates) {
     table.base = slots;
 
     // Second dictionary: every row 1-2 symbol that no base class trains,
-    // then Mincho-style templates of chosen base classes, then repeats of
-    // base classes that carry no template (never accepted).
+    // then the guard slots, then repeats of base classes that carry no
+    // template (never accepted).
     std::set<char32_t> covered;
     for (const ClassSpec& c : table.base)
         for (const GlyphSource& g : c.glyphs) covered.insert(g.code);
@@ -267,17 +284,15 @@ ClassTable buildClassTable(int styleTemplates) {
         s.spec.category = Category::Symbol;
         table.second.push_back(s);
     }
-    for (int i = 0; i < styleTemplates && static_cast<int>(table.second.size()) < kSecondClasses; ++i) {
+    for (int i = 0; i < guardSlots && static_cast<int>(table.second.size()) < kSecondClasses; ++i) {
         SecondSpec s;
         s.baseClass = -2;
-        s.styleGroup = 1;
         table.second.push_back(s);
     }
     for (int i = 0; static_cast<int>(table.second.size()) < kSecondClasses; ++i) {
         SecondSpec s;
         s.spec = table.base[i % kBaseClasses];
-        s.baseClass = i % kBaseClasses;
-        s.styleGroup = -1;  // no template
+        s.baseClass = i % kBaseClasses;  // no template
         table.second.push_back(s);
     }
     return table;

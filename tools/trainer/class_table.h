@@ -36,11 +36,11 @@ struct ClassSpec {
 };
 
 // A second-dictionary class either trains its own template (an extra
-// character) or is a second template of a base class (its style cluster).
+// character, baseClass -1), is a guard slot (-2) or repeats a base class
+// without a usable template (>= 0; never accepted).
 struct SecondSpec {
     ClassSpec spec;
-    int baseClass = -1;  // >= 0: a sub-template of that base class
-    int styleGroup = -1; // style of the template: 1 Mincho; -1 none (never accepted)
+    int baseClass = -1;
 };
 
 struct ClassTable {
@@ -56,10 +56,10 @@ struct SlotSets {
 };
 
 // Builds the table. After the extra characters, the second dictionary holds
-// `styleTemplates` style templates (baseClass -2 until the fitting picks the
-// base classes whose Gothic and Mincho designs differ most), then repeats of
-// base classes without a usable template. Throws on an inconsistent design.
-ClassTable buildClassTable(int styleTemplates = 0);
+// `guardSlots` slots (baseClass -2) that the fitting fills with templates of
+// the base classes that look like an extra character, then repeats of base
+// classes without a usable template. Throws on an inconsistent design.
+ClassTable buildClassTable(int guardSlots = 0);
 
 // Every JIS X 0208 row 1 and 2 character with ink, for coverage checks.
 std::vector<char32_t> jisSymbolRows();

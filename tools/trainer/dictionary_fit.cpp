@@ -52,8 +52,8 @@ void buildClusterTree(const std::vector<std::vector<float>>& means20, uint32_t s
     // k-means++ seeding.
     Lcg rng(seed);
     std::vector<std::vector<double>> c;
-    c.push_back(std::vector<double>(means20[static_cast<int>(rng.unit() * n) % n].begin(),
-                                    means20[static_cast<int>(rng.unit() * n) % n].end()));
+    const int first = static_cast<int>(rng.unit() * n) % n;
+    c.push_back(std::vector<double>(means20[first].begin(), means20[first].end()));
     std::vector<double> best(n, std::numeric_limits<double>::max());
     while (static_cast<int>(c.size()) < k) {
         double total = 0;
@@ -150,14 +150,22 @@ dictio::DictionarySet fitDictionaries(const ClassTable& table, const std::vector
                                      ") has fewer than two samples");
     }
 
-    // Class means and within-class scatter in the 392-value space.
+    // Class means and within-class scatter in the 392-value space; the
+    // extra characters of the second dictionary take part as classes of
+    // their own, so that the projection also separates them from their
+    // look-alikes among the base classes.
     std::fprintf(stderr, "fit: discriminant projection\n");
-    MatrixXd mu(kD, C);
-    for (int c = 0; c < C; ++c) {
+    std::vector<const std::vector<size_t>*> groups;
+    for (int c = 0; c < C; ++c) groups.push_back(&byClass[c]);
+    for (int s = 0; s < kSecondClasses; ++s)
+        if (bySecond[s].size() >= 2) groups.push_back(&bySecond[s]);
+    const int G = static_cast<int>(groups.size());
+    MatrixXd mu(kD, G);
+    for (int c = 0; c < G; ++c) {
         VectorXd s = VectorXd::Zero(kD);
-        for (size_t i : byClass[c])
+        for (size_t i : *groups[c])
             for (int d = 0; d < kD; ++d) s[d] += samples.value(i, d);
-        mu.col(c) = s / static_cast<double>(byClass[c].size());
+        mu.col(c) = s / static_cast<double>(groups[c]->size());
     }
     MatrixXd sw = MatrixXd::Zero(kD, kD);
     size_t total = 0;
@@ -171,8 +179,8 @@ dictio::DictionarySet fitDictionaries(const ClassTable& table, const std::vector
             sw += (part * part.transpose()).cast<double>();
             fill = 0;
         };
-        for (int c = 0; c < C; ++c)
-            for (size_t i : byClass[c]) {
+        for (int c = 0; c < G; ++c)
+            for (size_t i : *groups[c]) {
                 for (int d = 0; d < kD; ++d) xc(d, fill) = static_cast<float>(samples.value(i, d) - mu(d, c));
                 ++fill;
                 ++total;
@@ -185,7 +193,7 @@ dictio::DictionarySet fitDictionaries(const ClassTable& table, const std::vector
     sw.diagonal().array() += params.ldaRegularisation * meanVar;
     VectorXd grand = mu.rowwise().mean();
     MatrixXd centred = mu.colwise() - grand;
-    MatrixXd sb = centred * centred.transpose() / static_cast<double>(C);
+    MatrixXd sb = centred * centred.transpose() / static_cast<double>(G);
     Eigen::GeneralizedSelfAdjointEigenSolver<MatrixXd> ges(sb, sw);
     if (ges.info() != Eigen::Success) throw std::runtime_error("discriminant analysis failed");
     MatrixXd w(kF, kD);  // rows: leading discriminants, v' Sw v = 1
@@ -350,52 +358,59 @@ dictio::DictionarySet fitDictionaries(const ClassTable& table, const std::vector
     for (int c = 0; c < C; ++c) set.classCodes[c] = table.base[c].code;
     set.secondClassCodes.resize(kSecondClasses);
     set.secondMeans.assign(static_cast<size_t>(kSecondClasses) * kF, 32767);
-    // Style templates go to the classes whose Mincho samples lie farthest
-    // from the class mean, relative to the class's own spread.
-    std::vector<int> styleOrder;
+    // Guard templates: the base classes nearest to each extra character get
+    // one template per glyph they train (a fullwidth letter apart from its
+    // ASCII and lower-case forms), so that an extra that looks like a base
+    // character does not win over that character's own samples.
+    std::vector<std::pair<int, std::vector<size_t>>> guards;
     {
-        std::vector<std::pair<double, int>> sep;
-        for (int c = 0; c < C; ++c) {
+        std::vector<int> guarded;
+        for (int s = 0; s < kSecondClasses; ++s) {
+            if (table.second[s].baseClass != -1 || bySecond[s].empty()) continue;
             VectorXd m = VectorXd::Zero(kF);
-            int cnt = 0;
-            for (size_t i : byClass[c])
-                if (sampleMincho[i]) { m += proj[i].cast<double>(); ++cnt; }
-            if (cnt < 2 || cnt == static_cast<int>(byClass[c].size())) continue;
-            m /= cnt;
-            sep.push_back({(m - meanQ[c]).squaredNorm() / std::max(1e-9, cov[c].trace()), c});
+            for (size_t i : bySecond[s]) m += proj[i].cast<double>();
+            m /= static_cast<double>(bySecond[s].size());
+            std::vector<std::pair<double, int>> near;
+            for (int c = 0; c < C; ++c) near.push_back({(meanQ[c] - m).squaredNorm(), c});
+            std::partial_sort(near.begin(), near.begin() + 2, near.end());
+            for (int k = 0; k < 2; ++k)
+                if (std::find(guarded.begin(), guarded.end(), near[k].second) == guarded.end())
+                    guarded.push_back(near[k].second);
         }
-        std::sort(sep.begin(), sep.end(), [](const auto& a, const auto& b) {
-            return a.first != b.first ? a.first > b.first : a.second < b.second;
-        });
-        for (const auto& p : sep) styleOrder.push_back(p.second);
-    }
-    size_t styleNext = 0;
-    for (int s = 0; s < kSecondClasses; ++s) {
-        SecondSpec spec = table.second[s];
-        if (spec.baseClass == -2) {
-            if (styleNext < styleOrder.size()) {
-                spec.baseClass = styleOrder[styleNext++];
-                spec.spec = table.base[spec.baseClass];
-            } else {
-                spec.baseClass = s % C;
-                spec.spec = table.base[spec.baseClass];
-                spec.styleGroup = -1;
+        for (int c : guarded) {
+            const int glyphCount = static_cast<int>(table.base[c].glyphs.size());
+            for (int g = 0; g < glyphCount; ++g) {
+                std::vector<size_t> use;
+                for (size_t i : byClass[c])
+                    if (plan[i].glyph == g) use.push_back(i);
+                if (use.size() >= 2) guards.push_back({c, use});
             }
         }
-        set.secondClassCodes[s] = spec.spec.code;
+    }
+    size_t guardNext = 0;
+    int guardCount = 0;
+    for (int s = 0; s < kSecondClasses; ++s) {
+        const SecondSpec& spec = table.second[s];
         std::vector<size_t> use;
-        if (spec.baseClass < 0) {
+        uint16_t code = spec.spec.code;
+        if (spec.baseClass == -1) {
             use = bySecond[s];
-        } else if (spec.styleGroup >= 0) {
-            for (size_t i : byClass[spec.baseClass])
-                if (sampleMincho[i] == (spec.styleGroup == 1)) use.push_back(i);
+        } else if (spec.baseClass == -2 && guardNext < guards.size()) {
+            code = table.base[guards[guardNext].first].code;
+            use = guards[guardNext].second;
+            ++guardNext;
+            ++guardCount;
+        } else if (spec.baseClass == -2) {
+            code = table.base[s % C].code;
         }
+        set.secondClassCodes[s] = code;
         if (use.empty()) continue;  // stays far away: never accepted
         VectorXd m = VectorXd::Zero(kF);
         for (size_t i : use) m += proj[i].cast<double>();
         m /= static_cast<double>(use.size());
         for (int d = 0; d < kF; ++d) set.secondMeans[static_cast<size_t>(s) * kF + d] = toInt16(m[d]);
     }
+    report.guardTemplates = guardCount;
 
     // Per-class statistics: sample count, mean squared distance of the
     // class's samples to its mean, mean minor eigenvalue.
@@ -410,9 +425,9 @@ dictio::DictionarySet fitDictionaries(const ClassTable& table, const std::vector
     char buf[512];
     std::snprintf(buf, sizeof buf,
                   "samples %zu, scale %.4g, minor eigenvalue mean %.4g, common variance %.4g (gain %.4g), "
-                  "int8 eigenvector loss %.3g%%, largest cluster %d",
+                  "int8 eigenvector loss %.3g%%, largest cluster %d, guard templates %d",
                   total, scale, report.minorEigenMean, static_cast<double>(set.commonVariance), gain,
-                  100 * report.int8Loss, report.largestCluster);
+                  100 * report.int8Loss, report.largestCluster, report.guardTemplates);
     report.summary = buf;
     return set;
 }

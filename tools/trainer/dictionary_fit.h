@@ -45,6 +45,7 @@ struct FitReport {
     double gain = 0;
     double int8Loss = 0;     // mean |score difference| float vs int8 eigenvectors (own samples)
     int largestCluster = 0;
+    int guardTemplates = 0;
     std::string summary;
 };
 

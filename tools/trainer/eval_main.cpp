@@ -36,8 +36,13 @@ struct Tally {
     double pct(long v) const { return n ? 100.0 * v / n : 0.0; }
 };
 
-bool inList(const std::vector<uint16_t>& accepted, uint16_t c) {
-    return std::find(accepted.begin(), accepted.end(), c) != accepted.end();
+// Right in the lenient sense: a code the glyph's class stands for, or one
+// that crops to the same glyph (twins, small and large kana, fullwidth and
+// ASCII, shared case pairs, the horizontal bars).
+bool isRight(const EvalItem& item, uint16_t c) {
+    if (c == 0xFFFF) return false;
+    return std::find(item.accepted.begin(), item.accepted.end(), c) != item.accepted.end() ||
+           lenientGroup(c) == lenientGroup(item.expected);
 }
 
 // The engine's built-in lists, by mode (0 horizontal, 1 vertical).
@@ -69,7 +74,7 @@ std::string pct(double v) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string data, report, chart, json;
+    std::string data, report, chart, json, dump;
     std::vector<std::string> families;
     int workers = 4;
     bool quick = false;
@@ -90,6 +95,7 @@ int main(int argc, char** argv) {
         else if (a == "--chart") chart = next();
         else if (a == "--json") json = next();
         else if (a == "--quick") quick = true;
+        else if (a == "--dump") dump = next();
         else {
             std::cerr << "usage: nokari-eval --data DIR [--family NAME]... [--workers N] [--report FILE.md]\n"
                          "                   [--chart FILE.png] [--json FILE] [--quick]\n";
@@ -123,6 +129,21 @@ int main(int argc, char** argv) {
         std::vector<EvalOutcome> outcome[2];
         for (int t = 0; t < 2; ++t) outcome[t] = runEvaluation(data, types[t], items, plan, fonts, seed, workers);
 
+        if (!dump.empty()) {
+            // One line per sample: type, glyph, category, font, size, condition, shape, coarse hit, answers.
+            std::ofstream d(dump);
+            for (int t = 0; t < 2; ++t)
+                for (size_t i = 0; i < plan.size(); ++i) {
+                    const EvalOutcome& o = outcome[t][i];
+                    if (o.shape == -2) continue;
+                    const EvalItem& item = items[plan[i].item];
+                    d << types[t] << '\t' << utf8(item.glyph) << '\t' << categoryName(item.category) << '\t'
+                      << fonts[plan[i].font].name << '\t' << plan[i].size << '\t' << conds[plan[i].condition].name
+                      << '\t' << int(o.shape) << '\t' << int(o.coarseHit) << '\t' << (isRight(item, o.codes[0]) ? 1 : 0);
+                    for (int k = 0; k < 9 && o.codes[k] != 0xFFFF; ++k) d << '\t' << utf8(o.codes[k]) << ':' << o.scores[k];
+                    d << '\n';
+                }
+        }
         std::ostringstream md, js;
         md << "## Validation fonts\n\n";
         for (const FontSpec& f : fonts) md << "- " << f.name << " (" << f.family << ", " << f.package << ")\n";
@@ -144,9 +165,9 @@ int main(int argc, char** argv) {
                 if (o.shape == -2) continue;
                 const EvalItem& item = items[plan[i].item];
                 const bool exact = o.codes[0] == item.expected;
-                const bool len = inList(item.accepted, o.codes[0]);
+                const bool len = isRight(item, o.codes[0]);
                 bool top9 = false;
-                for (int k = 0; k < 9 && o.codes[k] != 0xFFFF; ++k) top9 = top9 || inList(item.accepted, o.codes[k]);
+                for (int k = 0; k < 9 && o.codes[k] != 0xFFFF; ++k) top9 = top9 || isRight(item, o.codes[k]);
                 all[t].add(exact, len, top9);
                 if (item.baseClass >= 0) baseOnly[t].add(exact, len, top9);
                 byCat[t][categoryName(item.category)].add(exact, len, top9);

@@ -117,22 +117,35 @@ InkBitmap FontFace::render(char32_t code, int pixelSize, const Distortion& d) co
         for (unsigned x = 0; x < bm.width; ++x)
             grey[(y + pad) * w + x + pad] = bm.buffer[static_cast<int>(y) * bm.pitch + static_cast<int>(x)];
     if (d.blurRadius > 0) {
+        // Separable binomial kernel (1 2 1 for radius 1, 1 4 6 4 1 for 2),
+        // close to the optics of a scanner.
+        std::vector<int> k = {1};
+        for (int i = 0; i < 2 * d.blurRadius; ++i) {
+            std::vector<int> n(k.size() + 1, 0);
+            for (size_t j = 0; j < k.size(); ++j) {
+                n[j] += k[j];
+                n[j + 1] += k[j];
+            }
+            k = n;
+        }
         const int r = d.blurRadius;
-        std::vector<int> tmp(grey.size(), 0);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                int s = 0, n = 0;
-                for (int k = -r; k <= r; ++k)
-                    if (x + k >= 0 && x + k < w) { s += grey[y * w + x + k]; ++n; }
-                tmp[y * w + x] = s / n;
-            }
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                int s = 0, n = 0;
-                for (int k = -r; k <= r; ++k)
-                    if (y + k >= 0 && y + k < h) { s += tmp[(y + k) * w + x]; ++n; }
-                grey[y * w + x] = s / n;
-            }
+        auto pass = [&](bool horizontal) {
+            std::vector<int> tmp(grey.size(), 0);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    int s = 0, n = 0;
+                    for (int j = -r; j <= r; ++j) {
+                        const int xx = horizontal ? x + j : x, yy = horizontal ? y : y + j;
+                        if (xx < 0 || yy < 0 || xx >= w || yy >= h) continue;
+                        s += k[j + r] * grey[yy * w + xx];
+                        n += k[j + r];
+                    }
+                    tmp[y * w + x] = s / n;
+                }
+            grey.swap(tmp);
+        };
+        pass(true);
+        pass(false);
     }
     InkBitmap ink;
     ink.width = w;

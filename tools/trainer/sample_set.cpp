@@ -89,7 +89,7 @@ const std::vector<Condition>& evaluationConditions() {
         v.push_back({"thin", thin});
         Distortion blur = clean;
         blur.blurRadius = 1;
-        blur.threshold = 110;
+        blur.threshold = 100;
         v.push_back({"blur", blur});
         Distortion noise = clean;
         noise.edgeNoise = 0.05;
@@ -120,7 +120,7 @@ Distortion distortionOf(const SampleKey& k, const Target& target, uint32_t seed)
         d.embolden = rng.unit() < 0.5 ? (rng.unit() - 0.45) * 0.05 * k.size : 0.0;
         const double b = rng.unit();
         d.blurRadius = (k.size >= 20 && b < 0.35) ? ((k.size >= 40 && b < 0.1) ? 2 : 1) : 0;
-        d.threshold = static_cast<int>(128 + (rng.unit() - 0.5) * 100);
+        d.threshold = static_cast<int>(80 + rng.unit() * 120);
         d.edgeNoise = rng.unit() < 0.3 ? 0.04 : 0.0;
         d.noiseSeed = static_cast<uint32_t>(rng.unit() * 4294967295.0);
     }

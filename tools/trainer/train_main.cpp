@@ -31,7 +31,7 @@ void usage() {
     std::cerr << "usage: nokari-train --out DIR [--exclude-family NAME]... [--variants N] [--workers N]\n"
                  "                    [--seed N] [--validation FILE] [--lda-reg X] [--shrink X]\n"
                  "                    [--variance-factor X] [--score-median X] [--score-offset X]\n"
-                 "                    [--style-templates N]\n";
+                 "                    [--guard-templates N]\n";
 }
 
 }  // namespace
@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
     PlanParams plan;
     FitParams fit;
     int workers = 2;
-    int styleTemplates = 0;
+    int guardTemplates = 600;
     std::string validation;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
         else if (a == "--variance-factor") fit.varianceFactor = std::stod(next());
         else if (a == "--score-median") fit.scoreMedian = std::stod(next());
         else if (a == "--score-offset") fit.scoreOffset = std::stod(next());
-        else if (a == "--style-templates") styleTemplates = std::stoi(next());
+        else if (a == "--guard-templates") guardTemplates = std::stoi(next());
         else {
             usage();
             return 2;
@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
         std::cerr << "fonts:";
         for (const FontSpec& f : fonts) std::cerr << ' ' << f.name;
         std::cerr << '\n';
-        const ClassTable table = buildClassTable(styleTemplates);
+        const ClassTable table = buildClassTable(guardTemplates);
         std::vector<Target> targets;
         std::vector<TargetUse> uses;
         makeTargets(table, targets, uses);
@@ -105,7 +105,7 @@ int main(int argc, char** argv) {
         const double fitSeconds = std::chrono::duration<double>(t2 - t1).count();
         std::cerr << report.summary << '\n';
         std::cerr << "time: samples " << sampleSeconds << " s, fit " << fitSeconds << " s\n";
-        writeManifest(out, fonts, excluded, plan, fit, styleTemplates, keys, samples, report, validation);
+        writeManifest(out, fonts, excluded, plan, fit, guardTemplates, keys, samples, report, validation);
     } catch (const std::exception& e) {
         std::cerr << "nokari-train: " << e.what() << '\n';
         return 1;

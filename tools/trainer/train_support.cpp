@@ -81,7 +81,7 @@ std::string jsonString(const std::string& s) {
 
 void writeManifest(const std::string& dir, const std::vector<FontSpec>& fonts,
                    const std::vector<std::string>& excluded, const PlanParams& plan, const FitParams& fit,
-                   int styleTemplates, const std::vector<SampleKey>& keys, const SampleFeatures& samples,
+                   int guardTemplates, const std::vector<SampleKey>& keys, const SampleFeatures& samples,
                    const FitReport& report, const std::string& validationFile) {
     std::ostringstream j;
     j << "{\n  \"generator\": \"nokari-train\",\n";
@@ -101,7 +101,7 @@ void writeManifest(const std::string& dir, const std::vector<FontSpec>& fonts,
       << ", \"lda_regularisation\": " << fit.ldaRegularisation << ", \"mean_range\": " << fit.meanRange
       << ", \"covariance_shrink\": " << fit.covarianceShrink << ", \"variance_factor\": " << fit.varianceFactor
       << ", \"score_median\": " << fit.scoreMedian << ", \"score_offset\": " << fit.scoreOffset
-      << ", \"style_templates\": " << styleTemplates << "},\n";
+      << ", \"guard_templates\": " << guardTemplates << "},\n";
     size_t used = 0, unrendered = 0, empty = 0;
     std::map<int, size_t> shapes;
     for (size_t i = 0; i < keys.size(); ++i) {

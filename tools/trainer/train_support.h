@@ -28,7 +28,7 @@ void makeTargets(const ClassTable& table, std::vector<Target>& targets, std::vec
 // `validationFile` when given.
 void writeManifest(const std::string& dir, const std::vector<FontSpec>& fonts,
                    const std::vector<std::string>& excluded, const PlanParams& plan, const FitParams& fit,
-                   int styleTemplates, const std::vector<SampleKey>& keys, const SampleFeatures& samples,
+                   int guardTemplates, const std::vector<SampleKey>& keys, const SampleFeatures& samples,
                    const FitReport& report, const std::string& validationFile);
 
 }  // namespace nokari::trainer
