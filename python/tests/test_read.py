@@ -1,6 +1,11 @@
 """Reading whole pages: text, lines, boxes, inputs, image-file errors, and
 read_many against read."""
 
+import json
+import os
+import subprocess
+from pathlib import Path
+
 import pytest
 
 import nokari
@@ -143,3 +148,31 @@ def test_documented_example_works():
     done = run_python(snippet, cwd=str(REPOSITORY))
     assert done.returncode == 0, done.stderr
     assert done.stdout == (REPOSITORY / "examples" / "horizontal-page.txt").read_text(encoding="utf-8") + "\n"
+
+
+def _command_line_tool():
+    build = Path(os.environ.get("NOKARI_BUILD_DIR") or REPOSITORY / "build")
+    tool = build / "bin" / "nokari"
+    if not tool.is_file():
+        pytest.skip("the nokari command is not built")
+    return tool
+
+
+@pytest.mark.parametrize("image", EXAMPLES, ids=[p.stem for p in EXAMPLES])
+def test_pages_agree_with_the_command_line(engine, image):
+    """Every field of every character, against `nokari read --json` (the same
+    page reader through its own host)."""
+    vertical = "vertical" in image.stem
+    command = [str(_command_line_tool()), "read", str(image), "--json"] + (["--vertical"] if vertical else [])
+    done = subprocess.run(command, capture_output=True, text=True, timeout=60)
+    assert done.returncode == 0, done.stderr
+    expected = json.loads(done.stdout)["pages"][0]
+    page = engine.read(image, vertical=vertical)
+    assert (page.width, page.height, page.threshold, page.text) == (
+        expected["width"], expected["height"], expected["threshold"], expected["text"])
+    got_lines = [[(list(c.box), c.char, c.choice, [(k.char, k.score) for k in c.candidates],
+                   int(c.fourth_gap_flag), int(c.second_gap_flag)) for c in line.chars] for line in page.lines]
+    want_lines = [[(c["box"], c["text"], c["choice"], [(k["text"], k["score"]) for k in c["candidates"]],
+                    c["fourthGapFlag"], c["secondGapFlag"]) for c in line["chars"]] for line in expected["lines"]]
+    assert got_lines == want_lines
+    assert [list(line.box) for line in page.lines] == [line["box"] for line in expected["lines"]]

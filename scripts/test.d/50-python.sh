@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Python stage: builds the page reader and the engine, installs the nokari
+# Python stage: builds the page reader, the engine and the nokari command, installs the nokari
 # package from them with pip (offline, no build isolation) into a scratch
 # folder, and runs the package's pytest suite against that installed copy.
 # Without pip the suite runs against the source package and the build tree.
@@ -14,7 +14,8 @@ if [ -z "$python" ] || ! "$python" -c 'import pytest' >/dev/null 2>&1; then
   exit 0
 fi
 
-cmake --build "$build" --target nokari_page
+# The command line is built too: the tests compare the two hosts of the page reader.
+cmake --build "$build" --target nokari_page nokari_cli
 
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
