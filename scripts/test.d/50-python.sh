@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Python stage: builds the page reader, the engine and the nokari command, installs the nokari
-# package from them with pip (offline, no build isolation) into a scratch
-# folder, and runs the package's pytest suite against that installed copy.
+# Python stage: builds the page reader, the engine and the nokari command,
+# installs the nokari package from them with pip (offline, no build
+# isolation) into a scratch folder, and runs the package's pytest suite
+# against that installed copy.
 # Without pip the suite runs against the source package and the build tree.
 set -euo pipefail
 root="${NOKARI_ROOT:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}"
