@@ -176,3 +176,26 @@ def test_pages_agree_with_the_command_line(engine, image):
                     c["fourthGapFlag"], c["secondGapFlag"]) for c in line["chars"]] for line in expected["lines"]]
     assert got_lines == want_lines
     assert [list(line.box) for line in page.lines] == [line["box"] for line in expected["lines"]]
+
+
+@pytest.mark.parametrize("vertical", [False, True], ids=["horizontal set", "vertical set"])
+def test_recognize_agrees_with_the_command_line(engine, vertical):
+    """Each character box of an example line, recognised alone, against
+    `nokari char --box ... --json`; the vertical set changes the answers of
+    wide and tall shapes such as the long bar."""
+    image = REPOSITORY / "examples" / "horizontal-line.png"
+    if not image.is_file():
+        pytest.skip("examples/horizontal-line.png is missing")
+    tool = str(_command_line_tool())
+    boxes = [c.box for line in engine.read(image).lines for c in line.chars]
+    assert boxes
+    for box in boxes:
+        command = [tool, "char", str(image), "--box", ",".join(map(str, box)), "--json"]
+        done = subprocess.run(command + (["--vertical"] if vertical else []), capture_output=True, text=True,
+                              timeout=60)
+        assert done.returncode == 0, done.stderr
+        expected = json.loads(done.stdout)
+        got = engine.recognize(image, box=box, vertical=vertical)
+        assert ([(k.char, k.score) for k in got.candidates], int(got.fourth_gap_flag), int(got.second_gap_flag)) \
+            == ([(k["text"], k["score"]) for k in expected["candidates"]], expected["fourthGapFlag"],
+                expected["secondGapFlag"]), box
