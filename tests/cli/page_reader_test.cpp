@@ -185,7 +185,8 @@ INSTANTIATE_TEST_SUITE_P(
                   U"ニュースは2026年のこと"}},
         PageCase{"MinchoHorizontal", kMincho, false,
                  {U"川の小さいハンバーグ", U"ちょっとロボットが来た", U"入口でカレーを二人分", U"あぁいぃうぅえぇおぉやゃゆゅよょわゎ"}},
-        PageCase{"GothicVertical", kGothic, true, {U"川の小さい話", U"ちょっと待って", U"ぱぴぷぺぽ三つ", U"ロボットの入口"}},
+        PageCase{"GothicVertical", kGothic, true,
+                 {U"川の小さい話", U"ちょっと待って", U"ぱぴぷぺぽ三つ", U"ロボットの入口", U"今日は、晴れ。"}},
         PageCase{"MinchoVertical", kMincho, true, {U"川の小さい話", U"ちょっと待って", U"キャッチボール"}},
         PageCase{"ExampleTexts", kGothic, false,
                  {U"今日は天気がよいので、", U"友達と公園へ行きました。", U"小さな川のそばでお弁当を食べて、",
@@ -216,39 +217,42 @@ TEST(ReadPage, AGoodWholeCharacterIsKeptWhenItsPiecesScoreEvenBetter) {
 }
 
 TEST(ChooseLookalikes, LetterCaseBarLengthAndMarksBySizeAndPlace) {
-    // Line 40 high at pitch 40; boxes in line coordinates.
+    // Line 40 high at pitch 40; boxes in line coordinates. `others` are the
+    // engine's runners-up, 10 behind the best.
     const LineMetrics metrics{Box{0, 0, 400, 40}, 40, false};
+    const std::u16string marks = u"°。・";
     struct Case {
         const char* name;
         uint16_t engine;
         Box box;
+        std::u16string others;
         uint16_t expected;
     };
     const Case cases[] = {
-        {"x-height c is lower case", 'C', Box{0, 16, 18, 36}, 'c'},
-        {"cap-height C is upper case", 'c', Box{0, 6, 24, 36}, 'C'},
-        {"full-width o at x-height", 0xFF2F, Box{0, 16, 30, 36}, 0xFF4F},
-        {"short bar is a minus", 0x30FC, Box{0, 18, 16, 22}, 0xFF0D},
-        {"long bar stays long", 0x30FC, Box{0, 18, 36, 22}, 0x30FC},
-        {"long minus becomes the long vowel", 0xFF0D, Box{0, 18, 36, 22}, 0x30FC},
-        {"a low ring is a full stop", 0x00B0, Box{0, 29, 10, 39}, 0x3002},
-        {"a high ring stays a degree sign", 0x00B0, Box{0, 1, 10, 11}, 0x00B0},
-        {"a mid-height dot is a middle dot", 0x3002, Box{0, 16, 8, 24}, 0x30FB},
-        {"a low ring read as a letter is a full stop", 0xFF2F, Box{0, 29, 10, 39}, 0x3002},
-        {"a letter-sized ring stays a letter", 0xFF2F, Box{0, 8, 28, 38}, 0xFF2F},
+        {"x-height c is lower case", 'C', Box{0, 16, 18, 36}, u"", 'c'},
+        {"cap-height C is upper case", 'c', Box{0, 6, 24, 36}, u"", 'C'},
+        {"full-width o at x-height", 0xFF2F, Box{0, 16, 30, 36}, u"", 0xFF4F},
+        {"short bar is a minus", 0x30FC, Box{0, 18, 16, 22}, marks, 0xFF0D},
+        {"long bar stays long", 0x30FC, Box{0, 18, 36, 22}, u"", 0x30FC},
+        {"long minus becomes the long vowel", 0xFF0D, Box{0, 18, 36, 22}, u"", 0x30FC},
+        {"a low ring is a full stop", 0x00B0, Box{0, 29, 10, 39}, marks, 0x3002},
+        {"a high ring stays a degree sign", 0x00B0, Box{0, 1, 10, 11}, marks, 0x00B0},
+        {"a mid-height dot is a middle dot", 0x3002, Box{0, 16, 8, 24}, marks, 0x30FB},
+        {"a low ring read as a letter is a full stop", 0xFF2F, Box{0, 29, 10, 39}, marks, 0x3002},
+        {"a low dot with no better candidate is a full stop", 0x30FB, Box{0, 34, 5, 39}, u"", 0x3002},
+        {"a letter-sized ring stays a letter", 0xFF2F, Box{0, 8, 28, 38}, marks, 0xFF2F},
     };
     for (const Case& c : cases) {
         std::vector<LineChar> chars(1);
         chars[0].lineSpaceBox = c.box;
-        // The engine's runners-up: the marks it confuses.
-        const uint16_t runnersUp[] = {0x00B0, 0x3002, 0x30FB};  // within 10 of the best
-        chars[0].guess.codes[0] = c.engine;
-        chars[0].guess.scores[0] = 30;
-        chars[0].guess.count = 1;
-        for (uint16_t r : runnersUp) {
-            if (r == c.engine) continue;
-            chars[0].guess.codes[chars[0].guess.count] = r;
-            chars[0].guess.scores[chars[0].guess.count++] = 40;
+        CharGuess& g = chars[0].guess;
+        g.codes[0] = c.engine;
+        g.scores[0] = 30;
+        g.count = 1;
+        for (char16_t other : c.others) {
+            if (other == c.engine) continue;
+            g.codes[g.count] = other;
+            g.scores[g.count++] = 40;
         }
         chooseLookalikes(chars, metrics);
         EXPECT_EQ(chars[0].code, c.expected) << c.name;

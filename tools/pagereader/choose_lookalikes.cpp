@@ -67,24 +67,48 @@ bool isLowerCase(uint16_t code) {
     return (code >= 'a' && code <= 'z') || (code >= 0xFF41 && code <= 0xFF5A);
 }
 
-// A small kana sits low in the line (its centre below the line's middle)
-// and is shorter than the pitch. Measured on the allowed fonts, relative to
-// the line: large kana have their centre at most 4 % of the line below its
-// middle, small ones at least 6.5 %; small kana are at most 85 % of the pitch
-// high (in a line without kanji). つ is the exception: its large form is short and sits low in some
-// faces (up to 8 %), so for the つ pair either a clearly low centre (10 %)
-// or a height under 58 % of the pitch is asked for.
+// Large and small kana with the split point of their size-and-place
+// measure F = h - 2 d (below). Measured on 13 faces of the allowed fonts
+// (IPA, IPAex, VL Gothic, Ume, M+, Hanazono, Noto) at 40 pixels in lines with
+// kanji: every large form lay at least 20 points above every small one; the
+// split is the middle of that gap.
+struct SizePair {
+    uint16_t large;
+    uint16_t small;
+    int16_t split;
+};
+const SizePair kSizePairs[] = {
+    {0x3042, 0x3041, 67}, {0x3044, 0x3043, 40}, {0x3046, 0x3045, 67}, {0x3048, 0x3047, 68},
+    {0x304A, 0x3049, 62}, {0x3064, 0x3063, 23}, {0x3084, 0x3083, 60}, {0x3086, 0x3085, 57},
+    {0x3088, 0x3087, 68}, {0x308F, 0x308E, 64}, {0x30A2, 0x30A1, 43}, {0x30A4, 0x30A3, 57},
+    {0x30A6, 0x30A5, 66}, {0x30A8, 0x30A7, 32}, {0x30AA, 0x30A9, 63}, {0x30AB, 0x30F5, 63},
+    {0x30B1, 0x30F6, 63}, {0x30C4, 0x30C3, 42}, {0x30E4, 0x30E3, 59}, {0x30E6, 0x30E5, 36},
+    {0x30E8, 0x30E7, 42}, {0x30EF, 0x30EE, 43},
+};
+
+// Whether the cell of `code` (one of a size pair) holds the small form.
+// Horizontal text: h is the cell's height in per cent of the pitch (or of
+// the line's height when larger), d the offset of its centre below the
+// line's middle in per cent of the line's height, doubled; small forms are
+// shorter and sit lower, so F = h - 2 d is smaller for them.
+// Vertical text, read transposed: small forms sit in the upper right of the
+// cell, that is low across the transposed line; a centre at least 5.5 % of
+// the line off its middle and a height of at most 86 % of the pitch mark them.
 bool looksSmall(uint16_t code, const Box& cell, const LineMetrics& m) {
     const int64_t lineHeight = std::max(m.box.height(), 1);
     const int64_t reference = std::max<int64_t>(m.pitch, lineHeight);
-    // Twice the offset of the cell's centre below the line's middle.
     const int64_t lowness = (int64_t{cell.top} + cell.bottom) - (int64_t{m.box.top} + m.box.bottom);
     const int64_t height = cell.height();
-    if (height * 100 > reference * 86) return false;
-    if (code == 0x3064 || code == 0x3063) {
-        return lowness * 100 >= lineHeight * 20 || height * 100 <= reference * 58;
+    if (m.vertical) {
+        return height * 100 <= reference * 86 && lowness * 100 >= lineHeight * 11;
     }
-    return lowness * 100 >= lineHeight * 11;
+    for (const SizePair& p : kSizePairs) {
+        if (p.large != code && p.small != code) continue;
+        const int64_t h = height * 100 / reference;
+        const int64_t d = lowness * 100 / lineHeight;
+        return h - 2 * d < p.split;
+    }
+    return false;
 }
 
 // Where a small mark sits across the line: 'L' low (、。，．), 'H' high
@@ -174,6 +198,12 @@ void chooseLookalikes(std::vector<LineChar>& chars, const LineMetrics& m) {
                     replaced = true;
                     break;
                 }
+            }
+            // A round mark the engine placed wrong, with nothing better among
+            // its candidates (tiny print): the usual mark of that place.
+            if (!replaced && markPlace(c.code) != 0 && observed != 'H') {
+                c.code = observed == 'L' ? 0x3002 : 0x30FB;
+                c.choice = Choice::kSize;
             }
             if (replaced || markPlace(c.code) != 0) continue;
         }

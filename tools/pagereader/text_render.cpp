@@ -16,13 +16,16 @@ bool isFullWidth(uint32_t c) {
            (c >= 0x3400 && c <= 0x4DBF);
 }
 
-// Characters that vertical typesetting draws in the upper right of the cell.
-bool movesUpRightWhenVertical(uint32_t c) {
-    static const uint32_t kMoved[] = {0x3041, 0x3043, 0x3045, 0x3047, 0x3049, 0x3063, 0x3083, 0x3085, 0x3087,
-                                      0x308E, 0x30A1, 0x30A3, 0x30A5, 0x30A7, 0x30A9, 0x30C3, 0x30E3, 0x30E5,
-                                      0x30E7, 0x30EE, 0x30F5, 0x30F6, 0x3001, 0x3002};
-    return std::find(std::begin(kMoved), std::end(kMoved), c) != std::end(kMoved);
+// Characters that vertical typesetting moves towards the upper right of the
+// cell: small kana a little, the comma and full stop from the lower left
+// corner to the upper right one.
+bool isSmallKanaGlyph(uint32_t c) {
+    static const uint32_t kSmall[] = {0x3041, 0x3043, 0x3045, 0x3047, 0x3049, 0x3063, 0x3083, 0x3085,
+                                      0x3087, 0x308E, 0x30A1, 0x30A3, 0x30A5, 0x30A7, 0x30A9, 0x30C3,
+                                      0x30E3, 0x30E5, 0x30E7, 0x30EE, 0x30F5, 0x30F6};
+    return std::find(std::begin(kSmall), std::end(kSmall), c) != std::end(kSmall);
 }
+bool isCommaOrFullStop(uint32_t c) { return c == 0x3001 || c == 0x3002; }
 
 struct Placed {
     uint32_t code;
@@ -121,9 +124,12 @@ bool renderText(const std::vector<std::u32string>& lines, const RenderOptions& o
             const int32_t advanceX = static_cast<int32_t>((face->glyph->advance.x + 32) >> 6);
             originX = columnLeft + (size - advanceX) / 2;
             originY = o.margin + p.x + ascender;
-            if (movesUpRightWhenVertical(p.code)) {
+            if (isSmallKanaGlyph(p.code)) {
                 originX += size * 14 / 100;
                 originY -= size * 16 / 100;
+            } else if (isCommaOrFullStop(p.code)) {
+                originX += size * 58 / 100;
+                originY -= size * 58 / 100;
             }
         } else {
             originX = o.margin + p.x;
