@@ -1,0 +1,363 @@
+// simd_kernel_bodies.h - the vector kernels written once over an 8-lane type.
+//
+// Included by numeric_kernels_sse2.cpp and numeric_kernels_avx2.cpp after
+// each has defined `struct V` (8 float lanes as two SSE registers or one AVX
+// register). Everything here has internal linkage: a function compiled for
+// AVX2 must never be merged with a copy that runs on other processors, so the
+// bodies call no inline function of the shared headers.
+//
+// How the reference orders map onto the lanes:
+// - eight-lane sums: lane l of the vector is the reference's running sum s_l;
+//   block b adds terms 8b .. 8b + 7 to lanes 0 .. 7; `V::combine` adds the
+//   lanes as ((s0 + s4) + (s2 + s6)) + ((s1 + s5) + (s3 + s7)); the n mod 8
+//   remaining terms are added one by one in scalar code.
+// - sequential sums: lane j holds the running sum of class j of a group of
+//   eight, and positions are added in increasing order, so each class keeps
+//   its own left-to-right order.
+// Every difference, product and sum is a separate instruction (no FMA).
+
+#include <cstdint>
+
+#include "classify/candidate_list.h"
+#include "classify/character_set_variants.h"
+#include "engine/engine_state.h"
+
+namespace {
+
+using nokari::Candidate;
+using nokari::EngineState;
+using nokari::kEndMarker;
+
+constexpr int kFeatureValues = 392;
+constexpr int kMaxLocalDim = 256;  // larger feature dimensions take the scalar paths below
+constexpr float kProjectionScale = 6.103515625e-05f;  // 2^-14
+constexpr int kClustersWalked = nokari::kClusterCount - 1;
+constexpr int kClusterWalkLimit = 800;
+constexpr int kPrefilterWidth = 20;
+constexpr int kPrefilterKeep = 300;
+constexpr int kCoarseKeep = 20;
+constexpr int kFixedListKeep = 10;
+
+inline int smaller(int a, int b) { return a < b ? a : b; }
+
+inline float squaredTerm(float x, int16_t m) {
+    const float diff = x - static_cast<float>(m);
+    return diff * diff;
+}
+
+// Sum over positions first .. first + n - 1 in eight-lane order, lanes
+// counted from `first`.
+float eightLaneSquared(const float* x, const int16_t* m, int first, int n) {
+    const int blocks = n / 8;
+    V::F acc = V::zero();
+    for (int b = 0; b < blocks; ++b) {
+        const int p = first + 8 * b;
+        const V::F diff = V::sub(V::load(x + p), V::loadI16(m + p));
+        acc = V::add(acc, V::mul(diff, diff));
+    }
+    float total = V::combine(acc);
+    for (int i = blocks * 8; i < n; ++i) {
+        const float t = squaredTerm(x[first + i], m[first + i]);
+        total = total + t;
+    }
+    return total;
+}
+
+float sequentialSquared(const float* x, const int16_t* m, int first, int n) {
+    float total = 0.0f;
+    for (int i = 0; i < n; ++i) {
+        const float t = squaredTerm(x[first + i], m[first + i]);
+        total = total + t;
+    }
+    return total;
+}
+
+// Transposes eight rows of eight int16 into eight columns of eight.
+inline void transpose8x8(const __m128i r[8], __m128i c[8]) {
+    const __m128i a0 = _mm_unpacklo_epi16(r[0], r[1]);
+    const __m128i a1 = _mm_unpackhi_epi16(r[0], r[1]);
+    const __m128i a2 = _mm_unpacklo_epi16(r[2], r[3]);
+    const __m128i a3 = _mm_unpackhi_epi16(r[2], r[3]);
+    const __m128i a4 = _mm_unpacklo_epi16(r[4], r[5]);
+    const __m128i a5 = _mm_unpackhi_epi16(r[4], r[5]);
+    const __m128i a6 = _mm_unpacklo_epi16(r[6], r[7]);
+    const __m128i a7 = _mm_unpackhi_epi16(r[6], r[7]);
+    const __m128i b0 = _mm_unpacklo_epi32(a0, a2);
+    const __m128i b1 = _mm_unpackhi_epi32(a0, a2);
+    const __m128i b2 = _mm_unpacklo_epi32(a1, a3);
+    const __m128i b3 = _mm_unpackhi_epi32(a1, a3);
+    const __m128i b4 = _mm_unpacklo_epi32(a4, a6);
+    const __m128i b5 = _mm_unpackhi_epi32(a4, a6);
+    const __m128i b6 = _mm_unpacklo_epi32(a5, a7);
+    const __m128i b7 = _mm_unpackhi_epi32(a5, a7);
+    c[0] = _mm_unpacklo_epi64(b0, b4);
+    c[1] = _mm_unpackhi_epi64(b0, b4);
+    c[2] = _mm_unpacklo_epi64(b1, b5);
+    c[3] = _mm_unpackhi_epi64(b1, b5);
+    c[4] = _mm_unpacklo_epi64(b2, b6);
+    c[5] = _mm_unpackhi_epi64(b2, b6);
+    c[6] = _mm_unpacklo_epi64(b3, b7);
+    c[7] = _mm_unpackhi_epi64(b3, b7);
+}
+
+// out[i].score = sequential squared distance over first .. first + n - 1 of
+// row rowOf(i), for i < count. Eight classes at a time, one per lane; the
+// left-over classes one by one.
+template <class RowOf>
+void sequentialDistances(const float* x, RowOf rowOf, int count, int first, int n, Candidate* out) {
+    const int chunks = n / 8;
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const int16_t* rows[8];
+        for (int j = 0; j < 8; ++j) rows[j] = rowOf(i + j) + first;
+        V::F sum = V::zero();
+        for (int c = 0; c < chunks; ++c) {
+            __m128i r[8];
+            __m128i columns[8];
+            for (int j = 0; j < 8; ++j) r[j] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[j] + 8 * c));
+            transpose8x8(r, columns);
+            for (int d = 0; d < 8; ++d) {
+                const V::F diff = V::sub(V::set1(x[first + 8 * c + d]), V::fromI16x8(columns[d]));
+                sum = V::add(sum, V::mul(diff, diff));
+            }
+        }
+        // Positions after the last whole chunk: gathered one value per class,
+        // so nothing past position first + n - 1 of a row is read.
+        for (int d = chunks * 8; d < n; ++d) {
+            alignas(16) int16_t column[8];
+            for (int j = 0; j < 8; ++j) column[j] = rows[j][d];
+            const V::F m = V::fromI16x8(_mm_load_si128(reinterpret_cast<const __m128i*>(column)));
+            const V::F diff = V::sub(V::set1(x[first + d]), m);
+            sum = V::add(sum, V::mul(diff, diff));
+        }
+        alignas(32) float sums[8];
+        V::store(sums, sum);
+        for (int j = 0; j < 8; ++j) out[i + j].score = sums[j];
+    }
+    for (; i < count; ++i) out[i].score = sequentialSquared(x, rowOf(i), first, n);
+}
+
+// ---- projection and MQDF ----
+
+void projectFeaturesV(const float* matrix, const float* transformed, float* featureVector, int32_t featureDim) {
+    constexpr int blocks = kFeatureValues / 8;  // 49, no left-over terms
+    int i = 0;
+    // Four rows at a time: four independent chains of additions.
+    for (; i + 4 <= featureDim; i += 4) {
+        const float* r0 = matrix + static_cast<long>(i) * kFeatureValues;
+        const float* r1 = r0 + kFeatureValues;
+        const float* r2 = r1 + kFeatureValues;
+        const float* r3 = r2 + kFeatureValues;
+        V::F a0 = V::zero(), a1 = V::zero(), a2 = V::zero(), a3 = V::zero();
+        for (int b = 0; b < blocks; ++b) {
+            const V::F t = V::load(transformed + 8 * b);
+            a0 = V::add(a0, V::mul(V::load(r0 + 8 * b), t));
+            a1 = V::add(a1, V::mul(V::load(r1 + 8 * b), t));
+            a2 = V::add(a2, V::mul(V::load(r2 + 8 * b), t));
+            a3 = V::add(a3, V::mul(V::load(r3 + 8 * b), t));
+        }
+        featureVector[i] = V::combine(a0);
+        featureVector[i + 1] = V::combine(a1);
+        featureVector[i + 2] = V::combine(a2);
+        featureVector[i + 3] = V::combine(a3);
+    }
+    for (; i < featureDim; ++i) {
+        const float* row = matrix + static_cast<long>(i) * kFeatureValues;
+        V::F a = V::zero();
+        for (int b = 0; b < blocks; ++b) a = V::add(a, V::mul(V::load(row + 8 * b), V::load(transformed + 8 * b)));
+        featureVector[i] = V::combine(a);
+    }
+}
+
+// One axis: sum over d of diff[d] * e[d] in eight-lane order.
+float eigenAxis(const float* diff, const int8_t* e, int dim) {
+    const int blocks = dim / 8;
+    V::F a = V::zero();
+    for (int b = 0; b < blocks; ++b) a = V::add(a, V::mul(V::load(diff + 8 * b), V::loadI8(e + 8 * b)));
+    float total = V::combine(a);
+    for (int d = blocks * 8; d < dim; ++d) {
+        const float t = diff[d] * static_cast<float>(e[d]);
+        total = total + t;
+    }
+    return total;
+}
+
+void projectEigenV(const float* x, const int16_t* mean, const int8_t* eigen, float* out, int32_t featureDim,
+                   int32_t eigenCount) {
+    // The difference x - mean is the same for every axis: form it once.
+    alignas(32) float diff[kMaxLocalDim];
+    if (featureDim > kMaxLocalDim) {
+        for (int32_t k = 0; k < eigenCount; ++k) {
+            const int8_t* e = eigen + static_cast<long>(k) * featureDim;
+            const int blocks = featureDim / 8;
+            float s[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+            for (int b = 0; b < blocks; ++b) {
+                for (int l = 0; l < 8; ++l) {
+                    const int d = 8 * b + l;
+                    const float dd = x[d] - static_cast<float>(mean[d]);
+                    const float t = dd * static_cast<float>(e[d]);
+                    s[l] = s[l] + t;
+                }
+            }
+            float total = ((s[0] + s[4]) + (s[2] + s[6])) + ((s[1] + s[5]) + (s[3] + s[7]));
+            for (int d = blocks * 8; d < featureDim; ++d) {
+                const float dd = x[d] - static_cast<float>(mean[d]);
+                const float t = dd * static_cast<float>(e[d]);
+                total = total + t;
+            }
+            out[k] = total;
+        }
+        return;
+    }
+    const int blocks = featureDim / 8;
+    for (int b = 0; b < blocks; ++b) V::store(diff + 8 * b, V::sub(V::load(x + 8 * b), V::loadI16(mean + 8 * b)));
+    for (int d = blocks * 8; d < featureDim; ++d) diff[d] = x[d] - static_cast<float>(mean[d]);
+
+    int32_t k = 0;
+    // Four axes at a time when the dimension has no left-over terms.
+    if (blocks * 8 == featureDim) {
+        for (; k + 4 <= eigenCount; k += 4) {
+            const int8_t* e0 = eigen + static_cast<long>(k) * featureDim;
+            const int8_t* e1 = e0 + featureDim;
+            const int8_t* e2 = e1 + featureDim;
+            const int8_t* e3 = e2 + featureDim;
+            V::F a0 = V::zero(), a1 = V::zero(), a2 = V::zero(), a3 = V::zero();
+            for (int b = 0; b < blocks; ++b) {
+                const V::F dv = V::load(diff + 8 * b);
+                a0 = V::add(a0, V::mul(dv, V::loadI8(e0 + 8 * b)));
+                a1 = V::add(a1, V::mul(dv, V::loadI8(e1 + 8 * b)));
+                a2 = V::add(a2, V::mul(dv, V::loadI8(e2 + 8 * b)));
+                a3 = V::add(a3, V::mul(dv, V::loadI8(e3 + 8 * b)));
+            }
+            out[k] = V::combine(a0);
+            out[k + 1] = V::combine(a1);
+            out[k + 2] = V::combine(a2);
+            out[k + 3] = V::combine(a3);
+        }
+    }
+    for (; k < eigenCount; ++k) out[k] = eigenAxis(diff, eigen + static_cast<long>(k) * featureDim, featureDim);
+}
+
+float mqdfDistanceV(EngineState& state, const float* x, const Candidate& entry, int32_t classIndex) {
+    const int32_t dim = state.featureDim;
+    const int32_t count = state.eigenCount;
+    const int16_t* mean = state.classMeans + static_cast<long>(classIndex) * dim;
+    const int8_t* eigen = state.eigenVectors + static_cast<long>(classIndex) * count * dim;
+    const float* w = state.mqdfWeights + static_cast<long>(classIndex) * (count + 1);
+    float* p = state.eigenProjections;
+    projectEigenV(x, mean, eigen, p, dim, count);
+
+    const int blocks = count / 8;
+    V::F a = V::zero();
+    for (int b = 0; b < blocks; ++b) {
+        const V::F pv = V::load(p + 8 * b);
+        a = V::add(a, V::mul(V::mul(pv, pv), V::load(w + 8 * b)));
+    }
+    float s = V::combine(a);
+    for (int k = blocks * 8; k < count; ++k) {
+        const float sq = p[k] * p[k];
+        const float t = sq * w[k];
+        s = s + t;
+    }
+    const float t = s * kProjectionScale;
+    const float reduced = entry.score - t;
+    const float scaled = reduced / state.commonVariance;
+    return scaled + w[count];
+}
+
+// ---- coarse classification (the flow of coarseClassifyScalar) ----
+
+void classifyFixedListV(EngineState& state, bool bit0Set) {
+    const nokari::FixedCandidateList fixed = nokari::fixedCandidateList(state.shapeClass, bit0Set);
+    const int dim = state.featureDim;
+    Candidate* list = state.candidates;
+    int n = 0;
+    for (int i = 0; i < fixed.count; ++i) {
+        const uint16_t c = fixed.classes[i];
+        if (c >= state.classCount) continue;
+        const float d = eightLaneSquared(state.featureVector, state.classMeans + static_cast<long>(c) * dim, 0, dim);
+        list[n].classIndex = c;
+        list[n].distance = d;
+        list[n].score = d;
+        ++n;
+    }
+    list[n].classIndex = kEndMarker;
+    nokari::selectTopCandidates(list, n, kFixedListKeep);
+    state.candidateCount = smaller(n, kFixedListKeep);
+}
+
+int walkClustersV(const EngineState& state, const Candidate* ranked, bool bit0Set, Candidate* list, int capacity) {
+    int n = 0;
+    for (int r = 0; ranked[r].classIndex != kEndMarker; ++r) {
+        const int start = state.clusterStart[ranked[r].classIndex];
+        if (start < 0 || start >= nokari::kClusterMemberSlots) continue;
+        for (int p = start; p < nokari::kClusterMemberSlots; ++p) {
+            const uint16_t c = state.clusterMembers[p];
+            if (c == kEndMarker) break;
+            if (c >= state.classCount || nokari::isExcludedVariant(c, bit0Set)) continue;
+            if (n >= capacity - 1) return n;
+            list[n].classIndex = c;
+            ++n;
+        }
+        if (n >= kClusterWalkLimit) break;
+    }
+    return n;
+}
+
+void classifyClusterTreeV(EngineState& state, bool bit0Set) {
+    const int dim = state.featureDim;
+    const float* x = state.featureVector;
+    Candidate* list = state.candidates;
+
+    Candidate ranked[nokari::kClusterCount];
+    for (int r = 0; r < nokari::kClusterCount; ++r) {
+        ranked[r].classIndex = static_cast<uint16_t>(r);
+        ranked[r].distance = 0.0f;
+        ranked[r].score = eightLaneSquared(x, state.clusterCentres[r], 0, nokari::kClusterDim);
+    }
+    nokari::selectTopCandidates(ranked, nokari::kClusterCount, kClustersWalked);
+
+    const int n = walkClustersV(state, ranked, bit0Set, list, state.classCount);
+    list[n].classIndex = kEndMarker;
+
+    const int16_t* means = state.classMeans;
+    if (dim >= kPrefilterWidth) {
+        sequentialDistances(
+            x, [list, means, dim](int i) { return means + static_cast<long>(list[i].classIndex) * dim; }, n, 0,
+            kPrefilterWidth, list);
+    } else {
+        for (int i = 0; i < n; ++i) {
+            list[i].score = sequentialSquared(x, means + static_cast<long>(list[i].classIndex) * dim, 0,
+                                              kPrefilterWidth);
+        }
+    }
+    nokari::selectTopCandidates(list, n, kPrefilterKeep);
+
+    const int completed = smaller(n, kPrefilterKeep);
+    for (int i = 0; i < completed; ++i) {
+        const int16_t* mean = means + static_cast<long>(list[i].classIndex) * dim;
+        const float rest = eightLaneSquared(x, mean, kPrefilterWidth, dim - kPrefilterWidth);
+        const float total = list[i].score + rest;
+        list[i].score = total;
+        list[i].distance = total;
+    }
+    nokari::selectTopCandidates(list, completed, kCoarseKeep);
+    state.candidateCount = smaller(n, kCoarseKeep);
+}
+
+void coarseClassifyV(EngineState& state) {
+    const bool bit0Set = (state.recognitionFlags & 0x01) != 0;
+    if (state.shapeClass == 1 || state.shapeClass == 2) {
+        classifyFixedListV(state, bit0Set);
+    } else {
+        classifyClusterTreeV(state, bit0Set);
+    }
+}
+
+void sequentialSquaredDistancesV(const float* x, const int16_t* rows, int32_t stride, int32_t count, int32_t first,
+                                 int32_t n, Candidate* out) {
+    sequentialDistances(
+        x, [rows, stride](int i) { return rows + static_cast<long>(i) * stride; }, count, first, n, out);
+}
+
+}  // namespace

@@ -1,0 +1,24 @@
+// squared_distance_rows.cpp - sequential squared distances of many rows.
+#include "numeric/squared_distance_rows.h"
+
+#include "engine/engine_ops.h"
+#include "numeric/kernel_variants.h"
+#include "numeric/squared_distance.h"
+
+namespace nokari {
+
+void sequentialSquaredDistancesScalar(const float* x, const int16_t* rows, int32_t stride, int32_t count,
+                                      int32_t first, int32_t n, Candidate* out) {
+    for (int32_t i = 0; i < count; ++i) {
+        out[i].score = squaredDistanceSequential(x, rows + static_cast<long>(i) * stride, first, n);
+    }
+}
+
+void sequentialSquaredDistances(const float* x, const int16_t* rows, int32_t stride, int32_t count,
+                                int32_t first, int32_t n, Candidate* out) {
+    const int32_t installed = installedKernelVariant(engineOps);
+    const KernelVariant variant = installed < 0 ? KernelVariant::scalar : static_cast<KernelVariant>(installed);
+    kernelVariantInfo(variant).sequentialSquaredDistances(x, rows, stride, count, first, n, out);
+}
+
+}  // namespace nokari

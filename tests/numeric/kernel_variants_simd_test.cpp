@@ -1,0 +1,366 @@
+// Every vector variant of the numeric kernels against the scalar reference,
+// compared bit for bit (never within a tolerance), on random inputs whose
+// magnitudes vary widely, so that any change in the order of additions shows
+// in the last bits, and on the shipped dictionaries. Variants the processor
+// lacks are skipped.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "classify/coarse_classify.h"
+#include "classify/mqdf.h"
+#include "dictionary_files.h"
+#include "engine/engine_ops.h"
+#include "engine/engine_state.h"
+#include "engine_helpers.h"
+#include "features/project_features.h"
+#include "fixture_dictionary.h"
+#include "numeric/kernel_variants.h"
+#include "numeric/squared_distance_rows.h"
+
+namespace nokari {
+namespace {
+
+uint32_t bitsOf(float v) {
+    uint32_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
+
+void expectSameBits(const std::vector<float>& expected, const std::vector<float>& actual, const char* what) {
+    ASSERT_EQ(expected.size(), actual.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        ASSERT_EQ(bitsOf(expected[i]), bitsOf(actual[i])) << what << " value " << i << ": " << expected[i] << " vs "
+                                                          << actual[i];
+    }
+}
+
+// Floats spread over many binades, both signs, so that sums of them round
+// differently in different orders.
+struct Random {
+    std::mt19937 engine;
+    explicit Random(uint32_t seed) : engine(seed) {}
+    float wide(float scale) {
+        std::uniform_real_distribution<float> mantissa(0.5f, 1.0f);
+        std::uniform_int_distribution<int> exponent(-12, 12);
+        std::bernoulli_distribution negative(0.4);
+        const float v = std::ldexp(mantissa(engine), exponent(engine)) * scale;
+        return negative(engine) ? -v : v;
+    }
+    int16_t i16() { return static_cast<int16_t>(std::uniform_int_distribution<int>(-32768, 32767)(engine)); }
+    int8_t i8() { return static_cast<int8_t>(std::uniform_int_distribution<int>(-128, 127)(engine)); }
+    int index(int n) { return std::uniform_int_distribution<int>(0, n - 1)(engine); }
+};
+
+const KernelVariantInfo& info(KernelVariant v) { return kernelVariantInfo(v); }
+
+std::string variantName(const ::testing::TestParamInfo<KernelVariant>& p) { return info(p.param).name; }
+
+// Runs each vector variant the machine supports.
+class VectorVariant : public ::testing::TestWithParam<KernelVariant> {
+protected:
+    void SetUp() override {
+        if (!kernelVariantSupported(GetParam())) GTEST_SKIP() << info(GetParam()).name << " not supported here";
+    }
+    const KernelVariantInfo& variant() const { return info(GetParam()); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Simd, VectorVariant, ::testing::Values(KernelVariant::sse2, KernelVariant::avx2),
+                         variantName);
+
+// ---- projectFeatures ----
+
+struct ProjectionCase {
+    int rows;
+    int offset;  // floats by which matrix and input start past an aligned block
+};
+
+TEST_P(VectorVariant, ProjectFeaturesMatchesScalar) {
+    const ProjectionCase cases[] = {{96, 0}, {96, 1}, {1, 0}, {4, 3}, {5, 2}, {7, 1}};
+    Random random(11);
+    for (const ProjectionCase& c : cases) {
+        SCOPED_TRACE("rows " + std::to_string(c.rows) + " offset " + std::to_string(c.offset));
+        std::vector<float> matrix(c.offset + static_cast<size_t>(c.rows) * 392);
+        std::vector<float> input(c.offset + 392);
+        for (float& v : matrix) v = random.wide(1.0f);
+        // Transformed features lie in 0 .. 255; many are 0.
+        for (float& v : input) v = random.index(4) == 0 ? 0.0f : std::fabs(random.wide(8.0f));
+        std::vector<float> expected(c.rows), actual(c.rows);
+        projectFeaturesScalar(matrix.data() + c.offset, input.data() + c.offset, expected.data(), c.rows);
+        variant().projectFeatures(matrix.data() + c.offset, input.data() + c.offset, actual.data(), c.rows);
+        expectSameBits(expected, actual, "feature");
+    }
+}
+
+// ---- projectEigen and mqdfDistance ----
+
+struct EigenCase {
+    int featureDim;
+    int eigenCount;
+    int offset;
+};
+
+TEST_P(VectorVariant, ProjectEigenMatchesScalar) {
+    // 96 x 20 is the engine's; the others reach the left-over terms, the
+    // single-axis path and the fallback for dimensions beyond the local buffer.
+    const EigenCase cases[] = {{96, 20, 0}, {96, 20, 1}, {96, 3, 0}, {8, 5, 0}, {13, 4, 2}, {300, 2, 1}, {96, 0, 0}};
+    Random random(12);
+    for (const EigenCase& c : cases) {
+        SCOPED_TRACE("dim " + std::to_string(c.featureDim) + " axes " + std::to_string(c.eigenCount));
+        for (int trial = 0; trial < 20; ++trial) {
+            std::vector<float> x(c.offset + c.featureDim);
+            std::vector<int16_t> mean(c.offset + c.featureDim);
+            std::vector<int8_t> eigen(c.offset + static_cast<size_t>(c.featureDim) * c.eigenCount);
+            for (float& v : x) v = random.wide(1000.0f);
+            for (int16_t& v : mean) v = random.i16();
+            for (int8_t& v : eigen) v = random.i8();
+            std::vector<float> expected(c.eigenCount), actual(c.eigenCount);
+            projectEigenScalar(x.data() + c.offset, mean.data() + c.offset, eigen.data() + c.offset,
+                               expected.data(), c.featureDim, c.eigenCount);
+            variant().projectEigen(x.data() + c.offset, mean.data() + c.offset, eigen.data() + c.offset,
+                                   actual.data(), c.featureDim, c.eigenCount);
+            expectSameBits(expected, actual, "projection");
+        }
+    }
+}
+
+// A private state over random MQDF tables of `classes` classes.
+struct MqdfTables {
+    std::unique_ptr<EngineState> owner = std::make_unique<EngineState>();
+    EngineState& state = *owner;
+    std::vector<int16_t> means;
+    std::vector<int8_t> eigen;
+    std::vector<float> weights;
+    std::vector<float> projections;
+
+    MqdfTables(int classes, int eigenCount, Random& random) {
+        state.featureDim = kFeatureDim;
+        state.eigenCount = eigenCount;
+        state.classCount = classes;
+        means.resize(static_cast<size_t>(classes) * kFeatureDim);
+        eigen.resize(static_cast<size_t>(classes) * eigenCount * kFeatureDim);
+        weights.resize(static_cast<size_t>(classes) * (eigenCount + 1));
+        projections.assign(eigenCount, 0.0f);
+        for (int16_t& v : means) v = random.i16();
+        for (int8_t& v : eigen) v = random.i8();
+        for (float& v : weights) v = std::fabs(random.wide(1.0f));
+        state.classMeans = means.data();
+        state.eigenVectors = eigen.data();
+        state.mqdfWeights = weights.data();
+        state.eigenProjections = projections.data();
+        state.commonVariance = 2.536e6f;
+    }
+};
+
+TEST_P(VectorVariant, MqdfDistanceMatchesScalar) {
+    Random random(13);
+    for (int eigenCount : {20, 9, 16}) {
+        SCOPED_TRACE("axes " + std::to_string(eigenCount));
+        MqdfTables tables(50, eigenCount, random);
+        // The scalar function projects through the table's entry: keep it scalar.
+        const EngineOps saved = engineOps;
+        engineOps.projectEigen = projectEigenScalar;
+        for (int trial = 0; trial < 100; ++trial) {
+            std::vector<float> x(kFeatureDim);
+            for (float& v : x) v = random.wide(3000.0f);
+            const int c = random.index(50);
+            const Candidate entry{static_cast<uint16_t>(c), 0.0f, std::fabs(random.wide(1e7f))};
+            const float expected = mqdfDistanceScalar(tables.state, x.data(), entry, c);
+            const std::vector<float> expectedProjections = tables.projections;
+            const float actual = variant().mqdfDistance(tables.state, x.data(), entry, c);
+            ASSERT_EQ(bitsOf(expected), bitsOf(actual)) << expected << " vs " << actual;
+            expectSameBits(expectedProjections, tables.projections, "eigenProjections");
+        }
+        engineOps = saved;
+    }
+}
+
+// ---- sequential distances of many rows ----
+
+struct RowsCase {
+    int count;
+    int first;
+    int n;
+};
+
+TEST_P(VectorVariant, SequentialRowDistancesMatchScalar) {
+    // Row counts around the group of eight, the user (1024 x 96) and second
+    // dictionary (3394 x 20) passes, and spans with left-over positions. Each
+    // table is exactly count x 96 values, so a read past it would show under
+    // the address sanitizer.
+    const RowsCase cases[] = {{0, 0, 20},  {1, 0, 20},   {7, 0, 20},  {8, 0, 20},  {9, 3, 13},
+                              {17, 20, 76}, {33, 0, 96}, {1024, 0, 96}, {3394, 0, 20}, {12, 90, 6}};
+    Random random(14);
+    for (const RowsCase& c : cases) {
+        SCOPED_TRACE("count " + std::to_string(c.count) + " first " + std::to_string(c.first) + " n " +
+                     std::to_string(c.n));
+        std::vector<float> x(kFeatureDim);
+        for (float& v : x) v = random.wide(3000.0f);
+        std::vector<int16_t> rows(static_cast<size_t>(c.count) * kFeatureDim);
+        for (int16_t& v : rows) v = random.i16();
+        std::vector<Candidate> expected(c.count + 1, Candidate{7, 1.0f, -1.0f});
+        std::vector<Candidate> actual = expected;
+        sequentialSquaredDistancesScalar(x.data(), rows.data(), kFeatureDim, c.count, c.first, c.n, expected.data());
+        variant().sequentialSquaredDistances(x.data(), rows.data(), kFeatureDim, c.count, c.first, c.n,
+                                             actual.data());
+        for (int i = 0; i <= c.count; ++i) {
+            ASSERT_EQ(bitsOf(expected[i].score), bitsOf(actual[i].score)) << "row " << i;
+            // Only the score is written.
+            ASSERT_EQ(actual[i].classIndex, 7);
+            ASSERT_EQ(actual[i].distance, 1.0f);
+        }
+    }
+}
+
+// ---- coarse classification on whole dictionaries ----
+
+// A private state over a dictionary set.
+struct CoarseState {
+    std::unique_ptr<EngineState> owner = std::make_unique<EngineState>();
+    EngineState& state = *owner;
+    std::vector<int16_t> means;
+    std::vector<float> x = std::vector<float>(kFeatureDim, 0.0f);
+    std::vector<Candidate> candidates = std::vector<Candidate>(kClassCount, Candidate{0, 0.0f, 0.0f});
+
+    explicit CoarseState(const dictio::DictionarySet& set) : means(set.classMeans) {
+        state.classCount = kClassCount;
+        state.featureDim = kFeatureDim;
+        state.eigenCount = kEigenCount;
+        state.classMeans = means.data();
+        state.featureVector = x.data();
+        state.candidates = candidates.data();
+        for (int r = 0; r < kClusterCount; ++r)
+            for (int d = 0; d < kClusterDim; ++d) state.clusterCentres[r][d] = set.clusterCentres[r * kClusterDim + d];
+        for (int i = 0; i < kClusterMemberSlots; ++i) state.clusterMembers[i] = set.clusterMembers[i];
+        for (int r = 0; r < kClusterCount; ++r) state.clusterStart[r] = set.clusterStart[r];
+    }
+
+    // A character near class c: its mean plus noise of the given size.
+    void nearClass(int c, float noise, Random& random) {
+        for (int d = 0; d < kFeatureDim; ++d) {
+            x[d] = static_cast<float>(means[static_cast<size_t>(c) * kFeatureDim + d]) + random.wide(noise);
+        }
+    }
+};
+
+// Runs `coarse` and answers the list up to and including its marker.
+std::vector<Candidate> runCoarse(CoarseState& s, void (*coarse)(EngineState&), int* count) {
+    for (Candidate& c : s.candidates) c = Candidate{0x1234, -1.0f, -1.0f};
+    coarse(s.state);
+    *count = s.state.candidateCount;
+    return std::vector<Candidate>(s.candidates.begin(), s.candidates.begin() + *count + 1);
+}
+
+void expectSameCoarse(CoarseState& s, void (*coarse)(EngineState&)) {
+    int expectedCount = 0, actualCount = 0;
+    const std::vector<Candidate> expected = runCoarse(s, coarseClassifyScalar, &expectedCount);
+    const std::vector<Candidate> actual = runCoarse(s, coarse, &actualCount);
+    ASSERT_EQ(expectedCount, actualCount);
+    for (int i = 0; i <= expectedCount; ++i) {
+        ASSERT_EQ(expected[i].classIndex, actual[i].classIndex) << "place " << i;
+        if (i == expectedCount) break;  // the marker's floats are leftovers
+        ASSERT_EQ(bitsOf(expected[i].distance), bitsOf(actual[i].distance)) << "place " << i;
+        ASSERT_EQ(bitsOf(expected[i].score), bitsOf(actual[i].score)) << "place " << i;
+    }
+}
+
+void coarseOverSet(const dictio::DictionarySet& set, void (*coarse)(EngineState&), uint32_t seed) {
+    CoarseState s(set);
+    Random random(seed);
+    for (int trial = 0; trial < 60; ++trial) {
+        // Both paths, both values of flag bit 0, characters near a class and
+        // far from every class.
+        s.state.shapeClass = trial % 3;
+        s.state.recognitionFlags = static_cast<uint8_t>((trial / 3) % 2);
+        s.nearClass(random.index(kClassCount), trial % 2 == 0 ? 30.0f : 3000.0f, random);
+        SCOPED_TRACE("trial " + std::to_string(trial));
+        expectSameCoarse(s, coarse);
+    }
+}
+
+TEST_P(VectorVariant, CoarseClassifyMatchesScalarOnFixtureSet) {
+    coarseOverSet(test_support::fixtureDictionarySet(3), variant().coarseClassify, 15);
+}
+
+TEST_P(VectorVariant, CoarseClassifyMatchesScalarOnShippedSet) {
+    const std::string folder = NOKARI_SOURCE_DATA_DIR;
+    if (!std::ifstream(folder + "/jpprint.dat")) GTEST_SKIP() << "no shipped dictionaries";
+    static const dictio::DictionarySet set = dictio::readDictionaryFiles(folder);
+    coarseOverSet(set, variant().coarseClassify, 16);
+}
+
+// Equal distances everywhere (every mean the same): the ranking is decided by
+// the selection's tie order alone, which the variant must leave intact.
+TEST_P(VectorVariant, CoarseClassifyKeepsTieOrder) {
+    dictio::DictionarySet set = test_support::fixtureDictionarySet(3);
+    for (size_t i = 0; i < set.classMeans.size(); ++i) set.classMeans[i] = static_cast<int16_t>(i % kFeatureDim);
+    CoarseState s(set);
+    Random random(17);
+    for (int shape = 0; shape < 3; ++shape) {
+        s.state.shapeClass = shape;
+        s.state.recognitionFlags = 0;
+        for (float& v : s.x) v = random.wide(10.0f);
+        expectSameCoarse(s, variant().coarseClassify);
+    }
+}
+
+// ---- the table and its choice at load ----
+
+TEST(KernelVariantTable, LoadInstallsTheForcedVariant) {
+    test_support::FixtureDataDir dir;
+    for (KernelVariant v : {KernelVariant::scalar, KernelVariant::sse2, KernelVariant::avx2}) {
+        if (!kernelVariantSupported(v)) continue;
+        SCOPED_TRACE(info(v).name);
+        forceKernelVariant(v);
+        ASSERT_EQ(test_support::load(NOKARI_ENGINE_BASE), 0);
+        EXPECT_EQ(installedKernelVariant(engineOps), static_cast<int32_t>(v));
+        test_support::freeEngine();
+    }
+    clearForcedKernelVariant();
+    ASSERT_EQ(test_support::load(NOKARI_ENGINE_BASE), 0);
+    EXPECT_EQ(installedKernelVariant(engineOps), static_cast<int32_t>(chosenKernelVariant()));
+    test_support::freeEngine();
+}
+
+TEST(KernelVariantTable, FastestSupportedIsChosenAndNeedsAreHonoured) {
+    clearForcedKernelVariant();
+    const uint32_t cpu = cpuFeatures();
+    const KernelVariant chosen = chosenKernelVariant();
+    EXPECT_TRUE(kernelVariantSupported(chosen));
+    for (int v = static_cast<int>(chosen) + 1; v < kKernelVariantCount; ++v) {
+        EXPECT_FALSE(kernelVariantSupported(static_cast<KernelVariant>(v))) << info(static_cast<KernelVariant>(v)).name;
+    }
+    for (int v = 0; v < kKernelVariantCount; ++v) {
+        const KernelVariantInfo& i = info(static_cast<KernelVariant>(v));
+        EXPECT_EQ(static_cast<int>(i.variant), v);
+        if (kernelVariantSupported(i.variant)) {
+            EXPECT_EQ(cpu & i.needs, i.needs) << i.name;
+        }
+    }
+    // An x86-64 processor always has SSE2.
+#if defined(__x86_64__)
+    EXPECT_TRUE(kernelVariantSupported(KernelVariant::sse2));
+#endif
+}
+
+TEST(KernelVariantTable, InstallingReplacesOnlyTheNumericEntries) {
+    EngineOps ops = engineOps;
+    selectEngineOps(true);
+    ops = engineOps;
+    installKernelVariant(ops, KernelVariant::scalar);
+    EXPECT_EQ(installedKernelVariant(ops), static_cast<int32_t>(KernelVariant::scalar));
+    EXPECT_EQ(ops.loadDictionaries, engineOps.loadDictionaries);
+    EXPECT_EQ(ops.allocateBuffers, engineOps.allocateBuffers);
+    EXPECT_EQ(ops.releaseBuffers, engineOps.releaseBuffers);
+    EXPECT_EQ(ops.coarseClassify, coarseClassifyScalar);
+}
+
+}  // namespace
+}  // namespace nokari
