@@ -6,6 +6,7 @@
 #include "dictionary/load_dictionaries.h"
 #include "engine/engine_buffers.h"
 #include "features/project_features.h"
+#include "numeric/kernel_variants.h"
 
 namespace nokari {
 
@@ -25,6 +26,9 @@ void selectEngineOps(bool sse) {
         ops.allocateBuffers = allocateBuffersAligned;
         ops.releaseBuffers = releaseBuffersAligned;
     }
+    // The numeric kernels: the fastest variant the processor supports (or the
+    // one a test forced); every variant gives the scalar reference's bits.
+    installKernelVariant(ops, chosenKernelVariant());
     engineOps = ops;
 }
 
