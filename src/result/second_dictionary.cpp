@@ -12,6 +12,7 @@
 #include "engine/engine_alloc.h"
 #include "engine/engine_state.h"
 #include "numeric/squared_distance.h"
+#include "numeric/squared_distance_rows.h"
 #include "result/main_list.h"
 #include "result/record_values.h"
 
@@ -88,13 +89,12 @@ int32_t refineWithSecondDictionary(EngineState& state, RecogResult& result) {
     const float* x = state.featureVector;
     float best[kRunningBest];
     for (float& b : best) b = kUnfilled;
+    // The 20-value distances of all classes in one pass of the row kernel.
+    sequentialSquaredDistances(x, state.secondMeans, dim, count, 0, kPrefilterWidth, second);
     for (int i = 0; i < count; ++i) {
-        const float d =
-            squaredDistanceSequential(x, state.secondMeans + static_cast<long>(i) * dim, 0, kPrefilterWidth);
         second[i].classIndex = static_cast<uint16_t>(i);
         second[i].distance = 0.0f;
-        second[i].score = d;
-        keepSmallest(best, d);
+        keepSmallest(best, second[i].score);
     }
     second[count].classIndex = kEndMarker;
 

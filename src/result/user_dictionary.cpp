@@ -12,7 +12,7 @@
 #include "classify/candidate_list.h"
 #include "engine/engine_alloc.h"
 #include "engine/engine_state.h"
-#include "numeric/squared_distance.h"
+#include "numeric/squared_distance_rows.h"
 #include "result/main_list.h"
 
 namespace nokari {
@@ -70,11 +70,10 @@ int32_t matchUserDictionary(EngineState& state) {
     if (user == nullptr) return kStatusOutOfMemory;
 
     const int dim = state.featureDim;
+    sequentialSquaredDistances(state.featureVector, state.userMeans, dim, count, 0, dim, user);
     for (int i = 0; i < count; ++i) {
         user[i].classIndex = static_cast<uint16_t>(i);
         user[i].distance = 0.0f;
-        user[i].score = squaredDistanceSequential(state.featureVector,
-                                                  state.userMeans + static_cast<long>(i) * dim, 0, dim);
     }
     user[count].classIndex = kEndMarker;
 
