@@ -206,12 +206,18 @@ std::vector<uint8_t> scratch;
 
 void registerStages() {
     using benchmark::RegisterBenchmark;
-    auto add = [](const std::string& name, std::function<void(Prepared&)> setup,
-                  std::function<void(Prepared&)> body) {
-        RegisterBenchmark(name.c_str(), [setup, body](benchmark::State& st) {
+    auto addIn = [](KernelVariant variant, const std::string& name, std::function<void(Prepared&)> setup,
+                    std::function<void(Prepared&)> body) {
+        RegisterBenchmark(name.c_str(), [variant, setup, body](benchmark::State& st) {
             ensureLoaded(9, true);
+            prepared();
+            VariantScope scope(variant);
             stage(st, setup, body);
         })->UseManualTime();
+    };
+    auto add = [addIn](const std::string& name, std::function<void(Prepared&)> setup,
+                       std::function<void(Prepared&)> body) {
+        addIn(chosenKernelVariant(), name, setup, body);
     };
     auto freshBitmap = [](Prepared& p) { scratch.assign(p.captured.size(), 0); };
     auto capturedBitmap = [](Prepared& p) { scratch = p.captured; };
@@ -257,12 +263,9 @@ void registerStages() {
     for (KernelVariant v : kVariants) {
         if (!kernelVariantSupported(v)) continue;
         const std::string suffix = std::string("/") + kernelVariantInfo(v).name;
-        auto in = [v](std::function<void(Prepared&)> body) {
-            return [v, body](Prepared& p) {
-                VariantScope scope(v);
-                body(p);
-            };
-        };
+        auto in = [](std::function<void(Prepared&)> body) { return body; };
+        auto add = [addIn, v](const std::string& name, std::function<void(Prepared&)> setup,
+                              std::function<void(Prepared&)> body) { addIn(v, name, setup, body); };
         add("stage/projection" + suffix, noSetup, in([](Prepared& p) {
                 EngineState& s = engineState;
                 engineOps.projectFeatures(s.projectionMatrix, p.transformed, s.featureVector, s.featureDim);

@@ -57,7 +57,9 @@ const KernelVariantInfo& kernelVariantInfo(KernelVariant variant) {
     return kVariants[static_cast<int32_t>(variant)];
 }
 
-uint32_t cpuFeatures() {
+namespace {
+
+uint32_t detectCpuFeatures() {
     uint32_t features = 0;
 #if defined(NOKARI_KERNELS_X86)
     // On i386, sseAvailable() tests that CPUID exists before using it.
@@ -75,6 +77,14 @@ uint32_t cpuFeatures() {
         if ((b7 & (1u << 5)) != 0 && ymmSaved) features |= kCpuAvx2;
     }
 #endif
+    return features;
+}
+
+}  // namespace
+
+uint32_t cpuFeatures() {
+    // CPUID is slow under a hypervisor (every execution exits to it): ask once.
+    static const uint32_t features = detectCpuFeatures();
     return features;
 }
 
