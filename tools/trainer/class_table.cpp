@@ -99,7 +99,7 @@ std::vector<Slot> fixedSlots() {
     s.push_back({755, 0x4E00, {0x4E00}, false});          // 一
     s.push_back({3027, 0xFF1D, {0xFF1D, U'='}, false});   // ＝
     // Wide in horizontal text (built-in horizontal list only).
-    s.push_back({3190, 0xFF3F, {0xFF3F, U'_'}, false});   // ＿
+    s.push_back({3190, 0xFF3F, {0xFF3F, U'_', 0xFFE3}, false});   // ＿ and ￣
     s.push_back({3191, 0x30FC, kBars, false});            // ー and the other bars
     // Wide, horizontal text only.
     s.push_back({3205, 0x301C, {0x301C, 0xFF5E, U'~'}, false});  // 〜
@@ -111,7 +111,7 @@ std::vector<Slot> fixedSlots() {
     const int tallBoth[9] = {2987, 3049, 3087, 3112, 3126, 3152, 3155, 3171, 3192};
     const std::vector<std::vector<char32_t>> tallCodes = {
         {0xFF01, U'!'}, {0xFF1A, U':'}, {0xFF1B, U';'}, {0xFF49, U'i'}, {0xFF4A, U'j'},
-        {0xFF4C, U'l'}, {0xFF29, U'I'}, {0x2016},       {0x2032, U'\''}};
+        {0xFF4C, U'l'}, {0xFF29, U'I'}, {0x2016},       {0xFF11, U'1'}};
     for (int i = 0; i < 9; ++i) s.push_back({tallBoth[i], tallCodes[i][0], tallCodes[i], false});
     // Vertical text only: turned forms.
     s.push_back({3241, 0x2025, {0x2025}, true});  // ‥ turned: normal shape
@@ -137,7 +137,7 @@ const std::vector<std::vector<char32_t>> kSymbols = {
     {0x25B2},         {0x25BD},           {0x25BC},               {0x2606},
     {0x2605},         {0xFF3C, U'\\'},    {0x00A7},               {0x2260},
     {0x2266},         {0x2267},           {0x221E},               {0x266A},
-    {0x309D},         {0x2033},           {0x3006},               {0x2234},
+    {0x2032, U'\''}, {0x309D},           {0x2033},               {0x3006},               {0x2234},
     {0x2642},         {0x2640},           {0x30FD},
 };
 
@@ -199,7 +199,8 @@ ClassTable buildClassTable(int guardSlots) {
         spec.code = static_cast<uint16_t>(s.code);
         addGlyphs(spec, s.glyphs, s.rotated);
         spec.vertical = s.rotated;
-        const bool letter = (s.code >= 0xFF21 && s.code <= 0xFF3A) || (s.code >= 0xFF41 && s.code <= 0xFF5A);
+        const bool letter = (s.code >= 0xFF10 && s.code <= 0xFF19) || (s.code >= 0xFF21 && s.code <= 0xFF3A) ||
+                            (s.code >= 0xFF41 && s.code <= 0xFF5A);
         spec.category = (s.code == 0x4E00) ? Category::Kanji : letter ? Category::Alnum : Category::Symbol;
         slots[s.index] = spec;
         used[s.index] = true;

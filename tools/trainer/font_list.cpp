@@ -20,6 +20,8 @@ const std::vector<FontSpec>& allowedFonts() {
             {"mplus1-light", "M+ 1", "fonts-mplus", o + "mplus/Mplus1-Light.otf", "", false},
             {"mplus2-medium", "M+ 2", "fonts-mplus", o + "mplus/Mplus2-Medium.otf", "", false},
             {"mplus2-black", "M+ 2", "fonts-mplus", o + "mplus/Mplus2-Black.otf", "", false},
+            {"mplus1-extralight", "M+ 1", "fonts-mplus", o + "mplus/Mplus1-ExtraLight.otf", "", false},
+            {"mplus1code-medium", "M+ 1 Code", "fonts-mplus", o + "mplus/Mplus1Code-Medium.otf", "", false},
             {"ume-hgo4", "Ume Gothic", "fonts-horai-umefont", t + "horai-umefont/ume-hgo4.ttf", "", false},
             {"ume-pgs4", "Ume Gothic", "fonts-horai-umefont", t + "horai-umefont/ume-pgs4.ttf", "", false},
             {"ume-tgc4", "Ume Gothic", "fonts-horai-umefont", t + "horai-umefont/ume-tgc4.ttf", "", false},

@@ -46,8 +46,8 @@ int trainingSize(const SampleKey& k, KeyRng& rng) {
     if (k.variant == 0) return kCleanSizes[(k.target + k.font) % 5];
     const double u = rng.unit();
     const double v = rng.unit();
-    if (u < 0.15) return 14 + static_cast<int>(v * 6);   // 14..19
-    if (u < 0.45) return 20 + static_cast<int>(v * 12);  // 20..31
+    if (u < 0.2) return 14 + static_cast<int>(v * 6);    // 14..19
+    if (u < 0.5) return 20 + static_cast<int>(v * 12);   // 20..31
     if (u < 0.8) return 32 + static_cast<int>(v * 16);   // 32..47
     return 48 + static_cast<int>(v * 25);                // 48..72
 }
@@ -117,10 +117,13 @@ Distortion distortionOf(const SampleKey& k, const Target& target, uint32_t seed)
         d.rotationDeg = (rng.unit() - 0.5) * 3.0;
         d.shear = (rng.unit() - 0.5) * 0.1;
         d.widthScale = rng.unit() < 0.5 ? 0.85 + 0.3 * rng.unit() : 1.0;
-        d.embolden = rng.unit() < 0.5 ? (rng.unit() - 0.45) * 0.05 * k.size : 0.0;
+        d.embolden = rng.unit() < 0.6 ? (rng.unit() - 0.55) * 0.06 * k.size : 0.0;
         const double b = rng.unit();
         d.blurRadius = (k.size >= 20 && b < 0.35) ? ((k.size >= 40 && b < 0.1) ? 2 : 1) : 0;
-        d.threshold = static_cast<int>(80 + rng.unit() * 120);
+        // Light thresholds erase thin strokes of small glyphs altogether; keep
+        // them to sizes where a stroke spans more than a pixel.
+        const double span = k.size < 24 ? 70.0 : k.size < 32 ? 90.0 : 120.0;
+        d.threshold = static_cast<int>(80 + rng.unit() * span);
         d.edgeNoise = rng.unit() < 0.3 ? 0.04 : 0.0;
         d.noiseSeed = static_cast<uint32_t>(rng.unit() * 4294967295.0);
     }

@@ -29,7 +29,7 @@ namespace {
 
 void usage() {
     std::cerr << "usage: nokari-train --out DIR [--exclude-family NAME]... [--variants N] [--workers N]\n"
-                 "                    [--seed N] [--validation FILE] [--lda-reg X] [--shrink X]\n"
+                 "                    [--seed N] [--validation FILE] [--survey FILE.md] [--lda-reg X] [--shrink X]\n"
                  "                    [--variance-factor X] [--score-median X] [--score-offset X]\n"
                  "                    [--guard-templates N]\n";
 }
@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
     FitParams fit;
     int workers = 2;
     int guardTemplates = 600;
-    std::string validation;
+    std::string validation, survey;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto next = [&]() -> std::string {
@@ -59,6 +59,7 @@ int main(int argc, char** argv) {
         else if (a == "--workers") workers = std::stoi(next());
         else if (a == "--seed") plan.seed = fit.seed = static_cast<uint32_t>(std::stoul(next()));
         else if (a == "--validation") validation = next();
+        else if (a == "--survey") survey = next();
         else if (a == "--lda-reg") fit.ldaRegularisation = std::stod(next());
         else if (a == "--shrink") fit.covarianceShrink = std::stod(next());
         else if (a == "--variance-factor") fit.varianceFactor = std::stod(next());
@@ -91,6 +92,7 @@ int main(int argc, char** argv) {
         const std::vector<SampleKey> keys = planTraining(targets, fonts, plan);
         std::cerr << "plan: " << keys.size() << " samples, " << workers << " workers\n";
         const SampleFeatures samples = extractSamples(keys, targets, fonts, plan.seed, workers, true);
+        if (!survey.empty()) writeShapeSurvey(survey, table, targets, uses, keys, samples, 3.0);
         std::vector<bool> mincho(keys.size());
         for (size_t i = 0; i < keys.size(); ++i) mincho[i] = fonts[keys[i].font].mincho;
         const auto t1 = std::chrono::steady_clock::now();

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 
@@ -78,6 +79,46 @@ std::string jsonString(const std::string& s) {
 }
 
 }  // namespace
+
+void writeShapeSurvey(const std::string& path, const ClassTable& table, const std::vector<Target>& targets,
+                      const std::vector<TargetUse>& uses, const std::vector<SampleKey>& keys,
+                      const SampleFeatures& samples, double minShare) {
+    std::set<int> wideH = {755, 3027, 3190, 3191, 3205, 3227, 3228};
+    std::set<int> wideV = {755, 3027, 697, 698, 699};
+    for (int i = 3242; i <= 3256; ++i) wideV.insert(i);
+    std::set<int> tallH = {2987, 3049, 3087, 3112, 3126, 3152, 3155, 3171, 3189, 3192, 694, 695};
+    for (int i = 3206; i <= 3221; ++i) tallH.insert(i);
+    const std::set<int> tallV = {2987, 3049, 3087, 3112, 3126, 3152, 3155, 3171, 3192, 3257, 3258};
+    std::map<std::pair<int, int>, std::array<long, 3>> count;  // (target, glyph): all, wide, tall
+    for (size_t i = 0; i < keys.size(); ++i) {
+        if (samples.shape[i] < 0) continue;
+        auto& c = count[{keys[i].target, keys[i].glyph}];
+        ++c[0];
+        if (samples.shape[i] == 1) ++c[1];
+        if (samples.shape[i] == 2) ++c[2];
+    }
+    std::ostringstream o;
+    o << "| character | form | class | samples | wide % | tall % | in wide list | in tall list |\n"
+      << "|---|---|---|---|---|---|---|---|\n";
+    for (const auto& kv : count) {
+        const auto& c = kv.second;
+        const double w = 100.0 * c[1] / c[0], t = 100.0 * c[2] / c[0];
+        if (w < minShare && t < minShare) continue;
+        const GlyphSource& g = targets[kv.first.first].glyphs[kv.first.second];
+        const int cls = uses[kv.first.first].baseClass;
+        const bool inWide = cls >= 0 && (g.rotated ? wideV : wideH).count(cls);
+        const bool inTall = cls >= 0 && (g.rotated ? tallV : tallH).count(cls);
+        char buf[64];
+        o << "| " << utf8(g.code) << " | " << (g.rotated ? "turned" : "upright") << " | "
+          << (cls >= 0 ? std::to_string(cls) + " " + utf8(table.base[cls].code) : std::string("second only")) << " | "
+          << c[0] << " | ";
+        std::snprintf(buf, sizeof buf, "%.1f | %.1f", w, t);
+        o << buf << " | " << (inWide ? "yes" : "-") << " | " << (inTall ? "yes" : "-") << " |\n";
+    }
+    std::ofstream f(path);
+    f << o.str();
+    if (!f) throw std::runtime_error("cannot write " + path);
+}
 
 void writeManifest(const std::string& dir, const std::vector<FontSpec>& fonts,
                    const std::vector<std::string>& excluded, const PlanParams& plan, const FitParams& fit,

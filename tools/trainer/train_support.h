@@ -31,6 +31,14 @@ void writeManifest(const std::string& dir, const std::vector<FontSpec>& fonts,
                    int guardTemplates, const std::vector<SampleKey>& keys, const SampleFeatures& samples,
                    const FitReport& report, const std::string& validationFile);
 
+// Writes the shape survey: for every trained glyph the share of its training
+// samples that trim wide or tall, and whether its class stands in the
+// engine's built-in list for that shape (horizontal lists for ordinary
+// glyphs, vertical lists for turned ones). Lists glyphs from `minShare` %.
+void writeShapeSurvey(const std::string& path, const ClassTable& table, const std::vector<Target>& targets,
+                      const std::vector<TargetUse>& uses, const std::vector<SampleKey>& keys,
+                      const SampleFeatures& samples, double minShare);
+
 }  // namespace nokari::trainer
 
 #endif
