@@ -216,6 +216,34 @@ TEST(ReadPage, AGoodWholeCharacterIsKeptWhenItsPiecesScoreEvenBetter) {
     EXPECT_EQ(read.lines[0].chars.size(), 4u);
 }
 
+TEST(ReadPage, DustBetweenLinesAndCharactersIsDropped) {
+    if (!exists(kGothic)) GTEST_SKIP() << "IPA Gothic not installed";
+    RenderOptions o;
+    o.fontPath = kGothic;
+    o.pixelSize = 40;
+    o.lineGap = 30;
+    RenderedPage page;
+    std::string error;
+    const std::vector<std::u32string> lines = {U"今日は、晴れ。", U"が・ぱ"};
+    ASSERT_TRUE(renderText(lines, o, &page, &error)) << error;
+    // Specks of one and two pixels above and between the lines.
+    GreyImage& g = page.image;
+    for (int32_t x = 4; x < g.width; x += 23) {
+        g.pixels[static_cast<size_t>(4) * g.width + x] = 0;
+        const size_t between = static_cast<size_t>(16 + 40 + 15) * g.width + x;
+        g.pixels[between] = 0;
+        g.pixels[between + 1] = 0;
+    }
+    // And in the left margin beside each line, where they would make cells.
+    for (int32_t y = 20; y < g.height - 10; y += 9) g.pixels[static_cast<size_t>(y) * g.width + 5] = 0;
+    TruthRecogniser truth(page, 128);
+    ReadOptions options;
+    options.threshold = 128;
+    ReadPage read;
+    ASSERT_EQ(readGreyPage(g, options, truth, &read), kPageOk);
+    EXPECT_EQ(pageText(read), "今日は、晴れ。\nが・ぱ\n");
+}
+
 TEST(ChooseLookalikes, LetterCaseBarLengthAndMarksBySizeAndPlace) {
     // Line 40 high at pitch 40; boxes in line coordinates. `others` are the
     // engine's runners-up, 10 behind the best.

@@ -69,6 +69,55 @@ private:
 
 int32_t bestScore(const CharGuess& g) { return g.count > 0 ? g.scores[0] : 255; }
 
+// The median extent of the page's components of 4 pixels or more: about a
+// character's size. 0 when there are none.
+int64_t typicalExtent(const std::vector<Component>& components) {
+    std::vector<int64_t> extents;
+    for (const Component& c : components) {
+        if (c.pixelCount >= 4) extents.push_back(std::max(c.box.width(), c.box.height()));
+    }
+    if (extents.empty()) return 0;
+    std::nth_element(extents.begin(), extents.begin() + extents.size() / 2, extents.end());
+    return extents[extents.size() / 2];
+}
+
+// Dust-sized: at most (S / 12)^2 pixels for the typical extent S. A full stop
+// or a middle dot is larger, and so is each voicing mark of が.
+bool isDustSized(const Component& c, int64_t typical) { return c.pixelCount * 144 <= typical * typical; }
+
+// Drops dust-sized components that lie farther than S / 8 from every larger
+// component; the dots of が and the small pieces of a Mincho glyph lie close
+// to the rest of their character.
+std::vector<Component> withoutSpecks(std::vector<Component> components, int64_t typical, int32_t width,
+                                     int32_t height) {
+    if (typical == 0) return components;
+    // A grid of cells of S / 8 pixels, marked near every larger component.
+    const int32_t cell = static_cast<int32_t>(std::max<int64_t>(typical / 8, 1));
+    const int32_t columns = width / cell + 1;
+    const int32_t rows = height / cell + 1;
+    std::vector<uint8_t> near(static_cast<size_t>(columns) * rows, 0);
+    for (const Component& c : components) {
+        if (isDustSized(c, typical)) continue;
+        const int32_t x0 = std::max(c.box.left - cell, 0) / cell;
+        const int32_t x1 = std::min(c.box.right - 1 + cell, width - 1) / cell;
+        const int32_t y0 = std::max(c.box.top - cell, 0) / cell;
+        const int32_t y1 = std::min(c.box.bottom - 1 + cell, height - 1) / cell;
+        for (int32_t y = y0; y <= y1; ++y) {
+            std::fill(near.begin() + static_cast<std::ptrdiff_t>(y) * columns + x0,
+                      near.begin() + static_cast<std::ptrdiff_t>(y) * columns + x1 + 1, 1);
+        }
+    }
+    components.erase(std::remove_if(components.begin(), components.end(),
+                                    [&](const Component& c) {
+                                        if (!isDustSized(c, typical)) return false;
+                                        const int32_t x = (c.box.left + c.box.right) / 2 / cell;
+                                        const int32_t y = (c.box.top + c.box.bottom) / 2 / cell;
+                                        return near[static_cast<size_t>(y) * columns + x] == 0;
+                                    }),
+                     components.end());
+    return components;
+}
+
 }  // namespace
 
 int32_t checkPageSize(int64_t width, int64_t height) {
@@ -88,7 +137,9 @@ int32_t readInkPage(const InkImage& ink, const ReadOptions& options, CharRecogni
     // Vertical text is read as the horizontal text of the transposed page.
     const InkImage transposed = options.vertical ? transposeInk(ink) : InkImage{};
     const InkImage& lineInk = options.vertical ? transposed : ink;
-    const std::vector<Component> components = findComponents(lineInk);
+    std::vector<Component> found = findComponents(lineInk);
+    const int64_t typical = typicalExtent(found);
+    const std::vector<Component> components = withoutSpecks(std::move(found), typical, lineInk.width, lineInk.height);
     if (components.empty()) return kPageBlank;
 
     CellReader reader(components, options.vertical, recogniser);
