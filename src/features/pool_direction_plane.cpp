@@ -3,8 +3,6 @@
 // sampling at every second block (7 x 7).
 #include "features/direction_feature.h"
 
-#include <cstring>
-
 namespace nokari {
 
 int32_t spreadPlane[kNormPixels];
@@ -22,27 +20,33 @@ const int32_t samplingKernel[5][5] = {
 };
 
 void spreadDirectionPlane(const int32_t* plane) {
-    // D[y][x] = max(2 S[y][x], S of its in-plane neighbours). Plane values are
-    // never negative, so raising every neighbour of each non-zero cell to its
-    // value, and the cell itself to twice it, gives the same D while skipping
-    // the many zero cells.
-    std::memset(spreadPlane, 0, sizeof spreadPlane);
+    // D[y][x] = max(2 S[y][x], S of its in-plane neighbours), computed in two
+    // separable passes without branches: H[y][x] is the largest S of columns
+    // x - 1 .. x + 1 of row y, and D[y][x] the largest of 2 S[y][x] and H of
+    // rows y - 1 .. y + 1. H also takes in S[y][x] itself, which never
+    // decides: plane values are never negative, so S <= 2 S.
+    int32_t rowMax[kNormPixels];
     for (int32_t y = 0; y < kNormSize; ++y) {
-        const int32_t rowFirst = y > 0 ? y - 1 : 0;
-        const int32_t rowLast = y < kNormSize - 1 ? y + 1 : kNormSize - 1;
+        const int32_t* s = plane + kNormSize * y;
+        int32_t* h = rowMax + kNormSize * y;
+        h[0] = s[0] > s[1] ? s[0] : s[1];
+        for (int32_t x = 1; x < kNormSize - 1; ++x) {
+            const int32_t left = s[x - 1] > s[x] ? s[x - 1] : s[x];
+            h[x] = left > s[x + 1] ? left : s[x + 1];
+        }
+        h[kNormSize - 1] = s[kNormSize - 2] > s[kNormSize - 1] ? s[kNormSize - 2] : s[kNormSize - 1];
+    }
+    for (int32_t y = 0; y < kNormSize; ++y) {
+        const int32_t* s = plane + kNormSize * y;
+        const int32_t* above = rowMax + kNormSize * (y > 0 ? y - 1 : y);
+        const int32_t* row = rowMax + kNormSize * y;
+        const int32_t* below = rowMax + kNormSize * (y < kNormSize - 1 ? y + 1 : y);
+        int32_t* d = spreadPlane + kNormSize * y;
         for (int32_t x = 0; x < kNormSize; ++x) {
-            const int32_t v = plane[kNormSize * y + x];
-            if (v == 0) continue;
-            const int32_t columnFirst = x > 0 ? x - 1 : 0;
-            const int32_t columnLast = x < kNormSize - 1 ? x + 1 : kNormSize - 1;
-            for (int32_t row = rowFirst; row <= rowLast; ++row) {
-                for (int32_t column = columnFirst; column <= columnLast; ++column) {
-                    int32_t& d = spreadPlane[kNormSize * row + column];
-                    if (d < v) d = v;
-                }
-            }
-            int32_t& self = spreadPlane[kNormSize * y + x];
-            if (self < 2 * v) self = 2 * v;
+            const int32_t twice = 2 * s[x];
+            const int32_t vertical = above[x] > below[x] ? above[x] : below[x];
+            const int32_t neighbours = vertical > row[x] ? vertical : row[x];
+            d[x] = twice > neighbours ? twice : neighbours;
         }
     }
 }
