@@ -2,62 +2,61 @@
 // direction planes.
 #include "features/direction_planes.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace nokari {
 
 int32_t directionPlanes[kDirectionCount][kNormPixels];
 
-namespace {
-
-// Adds the gradient (gx, gy), gy positive upward, to cell `cell`: the
-// diagonal of its quadrant takes min(|gx|, |gy|), the axis of the larger
-// component the difference. Zero components count as non-negative.
-void splitGradient(int32_t gx, int32_t gy, int32_t cell) {
-    const int32_t a = gx < 0 ? -gx : gx;
-    const int32_t b = gy < 0 ? -gy : gy;
-    const int32_t axisX = gx >= 0 ? 0 : 4;         // right or left
-    const int32_t axisY = gy >= 0 ? 2 : 6;         // up or down
-    int32_t diagonal;                               // 1, 3, 5 or 7
-    if (gx >= 0) {
-        diagonal = gy >= 0 ? 1 : 7;
-    } else {
-        diagonal = gy >= 0 ? 3 : 5;
-    }
-    if (a >= b) {
-        directionPlanes[axisX][cell] += a - b;
-        directionPlanes[diagonal][cell] += b;
-    } else {
-        directionPlanes[diagonal][cell] += a;
-        directionPlanes[axisY][cell] += b - a;
-    }
-}
-
-}  // namespace
-
 void buildDirectionPlanes(const uint8_t* image, const NormBox& normBox) {
     std::memset(directionPlanes, 0, sizeof directionPlanes);
-    // Neighbours outside the box count as 0, so nothing outside it is read.
+    if (normBox.left >= normBox.right || normBox.top >= normBox.bottom) return;
+    // The box with a frame of zeros: neighbours outside the box count as 0,
+    // so nothing outside it is read and no pixel needs a border test.
+    constexpr int32_t kPadded = kNormSize + 2;
+    int32_t padded[kPadded * kPadded];
+    std::memset(padded, 0, sizeof padded);
     for (int32_t y = normBox.top; y < normBox.bottom; ++y) {
-        const bool hasUp = y > normBox.top;
-        const bool hasDown = y < normBox.bottom - 1;
         for (int32_t x = normBox.left; x < normBox.right; ++x) {
-            const bool hasLeft = x > normBox.left;
-            const bool hasRight = x < normBox.right - 1;
-            const auto at = [image](int32_t row, int32_t column) -> int32_t {
-                return image[kNormSize * row + column];
-            };
-            const int32_t n = hasUp ? at(y - 1, x) : 0;
-            const int32_t s = hasDown ? at(y + 1, x) : 0;
-            const int32_t w = hasLeft ? at(y, x - 1) : 0;
-            const int32_t e = hasRight ? at(y, x + 1) : 0;
-            const int32_t nw = hasUp && hasLeft ? at(y - 1, x - 1) : 0;
-            const int32_t ne = hasUp && hasRight ? at(y - 1, x + 1) : 0;
-            const int32_t sw = hasDown && hasLeft ? at(y + 1, x - 1) : 0;
-            const int32_t se = hasDown && hasRight ? at(y + 1, x + 1) : 0;
-            const int32_t gx = (ne + 2 * e + se) - (nw + 2 * w + sw);
-            const int32_t gy = (nw + 2 * n + ne) - (sw + 2 * s + se);
-            splitGradient(gx, gy, kNormSize * y + x);
+            padded[kPadded * (y + 1) + x + 1] = image[kNormSize * y + x];
+        }
+    }
+    // Local bounds: the stores into the planes cannot change them, so the
+    // compiler can vectorise the row loop.
+    const int32_t left = normBox.left;
+    const int32_t right = normBox.right;
+    for (int32_t y = normBox.top; y < normBox.bottom; ++y) {
+        const int32_t* up = padded + kPadded * y + 1;  // row y - 1, column 0 at index 0
+        const int32_t* mid = up + kPadded;
+        const int32_t* down = mid + kPadded;
+        const int32_t row = kNormSize * y;
+        for (int32_t x = left; x < right; ++x) {
+            const int32_t gx = (up[x + 1] + 2 * mid[x + 1] + down[x + 1]) - (up[x - 1] + 2 * mid[x - 1] + down[x - 1]);
+            const int32_t gy = (up[x - 1] + 2 * up[x] + up[x + 1]) - (down[x - 1] + 2 * down[x] + down[x + 1]);
+            // Split (gx, gy), gy positive upward, between the two enclosing
+            // directions: the diagonal of its quadrant takes min(|gx|, |gy|),
+            // the axis of the larger component the difference. Zero
+            // components count as non-negative. Each cell receives one
+            // contribution, so every plane's cell is assigned (most of them
+            // 0) through all-ones or all-zero masks, which the compiler can
+            // turn into vector code.
+            const int32_t a = std::abs(gx);
+            const int32_t b = std::abs(gy);
+            const int32_t right = -static_cast<int32_t>(gx >= 0);
+            const int32_t upward = -static_cast<int32_t>(gy >= 0);
+            const int32_t axisX = -static_cast<int32_t>(a >= b);
+            const int32_t diagonal = std::min(a, b);
+            const int32_t axis = std::max(a, b) - diagonal;
+            directionPlanes[0][row + x] = axis & right & axisX;
+            directionPlanes[4][row + x] = axis & ~right & axisX;
+            directionPlanes[2][row + x] = axis & upward & ~axisX;
+            directionPlanes[6][row + x] = axis & ~upward & ~axisX;
+            directionPlanes[1][row + x] = diagonal & right & upward;
+            directionPlanes[7][row + x] = diagonal & right & ~upward;
+            directionPlanes[3][row + x] = diagonal & ~right & upward;
+            directionPlanes[5][row + x] = diagonal & ~right & ~upward;
         }
     }
 }
