@@ -7,8 +7,10 @@
 //   2  the fixture file cut (or zero-padded) to u32 length mod (size + 65)
 //   3  the fixture file with u8 n bytes written over it at u32 offset mod size
 // Footer: byte 0 bit 0 = engine type 9 (else 3), bit 1 = the injected
-// allocation failure is persistent; bytes 1-2 = u16 allocation request that
-// fails (0 = none); byte 3 = which fixed character is recognised.
+// allocation failure is persistent, bit 2 = the fuzzed load goes over an
+// engine already loaded from the fixture in the other type; bytes 1-2 = u16
+// allocation request that fails (0 = none); byte 3 = which fixed character
+// is recognised.
 //
 // Checked: the load answers exactly the status the files call for (the first
 // absent file 17, the first short one 16, an injected allocation failure 4,
@@ -109,6 +111,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool persistent = (footer[0] & 2) != 0;
     const long failAt = footer[1] | (footer[2] << 8);
 
+    if ((footer[0] & 4) != 0) {
+        // Loaded in the other type first: the next load must release these
+        // buffers under the old mode before it starts over.
+        fx.dir.writeAll(fx.base);
+        const LibraryDescriptor other = {0, type == NOKARI_ENGINE_SECOND ? NOKARI_ENGINE_BASE : NOKARI_ENGINE_SECOND};
+        FUZZ_CHECK(LoadJapaneseLibrary(&other) == NOKARI_OK, "the fixture does not load");
+    }
+
     DataSet set;
     bool altered[kFileCount];
     for (int f = 0; f < kFileCount; ++f) {
@@ -118,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool reachedAltered = false;
     const int32_t expected = expectedStatus(set, altered, type, &reachedAltered);
 
-    expectNothingHeld("before the load");
+    if ((footer[0] & 4) == 0) expectNothingHeld("before the load");
     LibraryDescriptor descriptor = {0, type};
     seam::failAt(failAt, persistent);
     seam::resetCount();

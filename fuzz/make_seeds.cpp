@@ -47,7 +47,7 @@ struct LoaderCase {
     Bytes raw[kFileCount];
 };
 
-Bytes loaderInput(const LoaderCase& c, bool mode9, uint16_t failAt, uint8_t glyph) {
+Bytes loaderInput(const LoaderCase& c, bool mode9, uint16_t failAt, uint8_t glyph, bool overLoaded = false) {
     Bytes b;
     for (int f = 0; f < kFileCount; ++f) {
         if (c.length[f] == -1) {
@@ -61,7 +61,7 @@ Bytes loaderInput(const LoaderCase& c, bool mode9, uint16_t failAt, uint8_t glyp
             put32(b, static_cast<uint32_t>(c.length[f]));
         }
     }
-    put8(b, mode9 ? 1 : 0);
+    put8(b, static_cast<uint8_t>((mode9 ? 1 : 0) | (overLoaded ? 4 : 0)));
     put16(b, failAt);
     put8(b, glyph);
     return b;
@@ -77,6 +77,8 @@ void loaderSeeds(const std::string& folder) {
     save(folder, "whole-mode9-alloc3", loaderInput(full, true, 3, 2));
     save(folder, "whole-mode9-alloc9", loaderInput(full, true, 9, 2));
     save(folder, "whole-mode3-alloc10", loaderInput(full, false, 10, 3));
+    save(folder, "whole-mode3-over-mode9", loaderInput(full, false, 0, 1, true));
+    save(folder, "whole-mode9-over-mode3-alloc8", loaderInput(full, true, 8, 1, true));
 
     LoaderCase noUser = full;
     noUser.length[kUserFile] = -1;
@@ -94,6 +96,7 @@ void loaderSeeds(const std::string& folder) {
     LoaderCase printShort = full;
     printShort.length[kPrintFile] = long(kPrintBytes) - 1;
     save(folder, "print-one-short", loaderInput(printShort, false, 0, 0));
+    save(folder, "print-one-short-over-mode9", loaderInput(printShort, false, 0, 0, true));
     printShort.length[kPrintFile] = 7052544;  // cut at the weights
     save(folder, "print-cut-at-weights", loaderInput(printShort, true, 0, 0));
 
@@ -201,9 +204,10 @@ Bytes userInput(const Bytes& file, uint8_t flags, uint8_t loadFail, uint8_t reco
 }
 
 void userSeeds(const std::string& folder) {
-    DataSet shipped;
-    loadShippedDictionary(shipped, nullptr);
-    const Bytes& print = shipped.files[kPrintFile];
+    // Templates from the synthetic dictionary, so the seeds do not change
+    // whenever the shipped dictionaries are retrained.
+    const DataSet synthetic = syntheticDictionary(1);
+    const Bytes& print = synthetic.files[kPrintFile];
     const Bytes five = userDictionaryFromMeans(print, 5, 0xE000, 5);
     save(folder, "five-mode3", userInput(five, 0, 0, 0));
     save(folder, "five-mode9", userInput(five, 1, 0, 0));
