@@ -2,6 +2,7 @@
 #include "choose_lookalikes.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace nokari::page {
 namespace {
@@ -34,6 +35,8 @@ const uint16_t kLookalikePairs[][2] = {
 // Bars: long ones (a character's pitch) and short ones.
 const uint16_t kLongBars[] = {0x30FC, 0x4E00, 0x2015, 0x2014, 0x2500, 0xFF70};
 const uint16_t kShortBars[] = {0xFF0D, 0x002D, 0x2010, 0x2212, 0x2013};
+// Bars that belong at the bottom or the top of the line.
+const uint16_t kEdgeBars[] = {0xFF3F, 0x005F, 0xFFE3, 0x203E};
 
 template <size_t N>
 bool contains(const uint16_t (&table)[N], uint16_t code) {
@@ -227,6 +230,17 @@ void chooseLookalikes(std::vector<LineChar>& chars, const LineMetrics& m) {
                 c.choice = Choice::kSize;
             }
             continue;
+        }
+        // An underscore or overline at mid-height is a bar like the others.
+        if (contains(kEdgeBars, c.code)) {
+            const Box& b = c.lineSpaceBox;
+            const int64_t lowness = (int64_t{b.top} + b.bottom) - (int64_t{m.box.top} + m.box.bottom);
+            const bool barShaped = b.width() * 10 >= b.height() * 25;
+            if (barShaped && std::abs(lowness) * 100 < int64_t{std::max(m.box.height(), 1)} * 40) {
+                c.code = b.width() * 100 >= int64_t{m.pitch} * 70 ? 0x30FC : 0xFF0D;
+                c.choice = Choice::kBarLength;
+                continue;
+            }
         }
         const bool longBar = contains(kLongBars, c.code);
         const bool shortBar = contains(kShortBars, c.code);

@@ -75,7 +75,7 @@ std::vector<Cell> mergeFragments(const std::vector<Cell>& atoms, int32_t pitch, 
             const int64_t gap = next.left - run.right;
             const int64_t unionWidth = std::max(next.right, run.right) - run.left;
             const bool narrow = run.width() * 100 < p * 62 || next.width() * 100 < p * 62;
-            if (!(narrow && gap * 10 < p * 4 && unionWidth * 100 <= p * 112)) break;
+            if (!(narrow && gap * 10 < p * 6 && unionWidth * 100 <= p * 112)) break;
             run = run.united(next);
             ++last;
         }

@@ -34,7 +34,8 @@ std::vector<Cell> findAtoms(const std::vector<Component>& components, const std:
 
 // Merges narrow atoms into pitch-sized cells, left to right. A run of
 // atoms may become one cell when at each step the cell so far or the next
-// atom is narrower than 0.62 pitch, the gap between them is below 0.4 pitch,
+// atom is narrower than 0.62 pitch, the gap between them is below 0.6 pitch
+// (the strokes of ニ in vertical text lie half a pitch apart),
 // and the union is at most 1.12 pitch wide. The longest such run is offered
 // to the judge first, then shorter ones; without a judge the longest is
 // taken.

@@ -27,6 +27,9 @@ bool isSmallKanaGlyph(uint32_t c) {
 }
 bool isCommaOrFullStop(uint32_t c) { return c == 0x3001 || c == 0x3002; }
 
+// Characters that vertical typesetting turns a quarter clockwise.
+bool turnsWhenVertical(uint32_t c) { return c == 0x30FC || c == 0xFF0D || c == 0x301C || c == 0x2026; }
+
 struct Placed {
     uint32_t code;
     int32_t line;
@@ -114,7 +117,13 @@ bool renderText(const std::vector<std::u32string>& lines, const RenderOptions& o
             FT_Done_FreeType(library);
             return false;
         }
+        const bool turned = o.vertical && turnsWhenVertical(p.code);
+        if (turned) {
+            FT_Matrix quarter = {0, 0x10000, -0x10000, 0};
+            FT_Set_Transform(face, &quarter, nullptr);
+        }
         FT_Load_Glyph(face, index, FT_LOAD_DEFAULT);
+        if (turned) FT_Set_Transform(face, nullptr, nullptr);
         FT_Render_Glyph(face->glyph, o.binary ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL);
         const FT_Bitmap& bitmap = face->glyph->bitmap;
         int32_t originX;
@@ -124,7 +133,13 @@ bool renderText(const std::vector<std::u32string>& lines, const RenderOptions& o
             const int32_t advanceX = static_cast<int32_t>((face->glyph->advance.x + 32) >> 6);
             originX = columnLeft + (size - advanceX) / 2;
             originY = o.margin + p.x + ascender;
-            if (isSmallKanaGlyph(p.code)) {
+            if (turned) {
+                // Centred in the cell.
+                originX = columnLeft + (size - static_cast<int32_t>(face->glyph->bitmap.width)) / 2 -
+                          face->glyph->bitmap_left;
+                originY = o.margin + p.x + (size - static_cast<int32_t>(face->glyph->bitmap.rows)) / 2 +
+                          face->glyph->bitmap_top;
+            } else if (isSmallKanaGlyph(p.code)) {
                 originX += size * 14 / 100;
                 originY -= size * 16 / 100;
             } else if (isCommaOrFullStop(p.code)) {
