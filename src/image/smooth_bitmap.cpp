@@ -68,20 +68,80 @@ bool shouldErase(const BoxPixels& at, const Neighbours& p, int32_t x, int32_t y)
     return false;
 }
 
+// One row of the box as bytes (1 ink, 0 background) with a background
+// pixel on either side; rows outside the box are all background.
+void unpackRow(const WorkBitmap& bitmap, const CharBox& box, int32_t y, uint8_t* line) {
+    const int32_t width = box.right - box.left + 1;
+    line[0] = 0;
+    line[width + 1] = 0;
+    if (y < box.top || y > box.bottom) {
+        for (int32_t i = 1; i <= width; ++i) line[i] = 0;
+        return;
+    }
+    const uint8_t* row = bitmap.bits + y * bitmap.stride;
+    for (int32_t i = 1; i <= width; ++i) {
+        const int32_t x = box.left + i - 1;
+        line[i] = static_cast<uint8_t>((row[x >> 3] >> (7 - (x & 7))) & 1);
+    }
+}
+
 }  // namespace
 
 void smoothBitmap(WorkBitmap& bitmap, const CharBox& box) {
     const BoxPixels at{bitmap, box};
-    for (int32_t y = box.top; y <= box.bottom; ++y) {
-        for (int32_t x = box.left; x <= box.right; ++x) {
-            const Neighbours p{at(x - 1, y - 1), at(x, y - 1), at(x + 1, y - 1), at(x - 1, y),
-                               at(x + 1, y),     at(x - 1, y + 1), at(x, y + 1), at(x + 1, y + 1)};
-            if (!workPixel(bitmap, x, y)) {
-                if (shouldFill(at, p, x, y)) setWorkPixel(bitmap, x, y);
-            } else if (shouldErase(at, p, x, y)) {
-                clearWorkPixel(bitmap, x, y);
+    // Three rows of the box as bytes: the row above (already smoothed), the
+    // row being examined (smoothed left of x, as captured from x on; kept up
+    // to date with every decision) and the row below (as captured). They give
+    // the eight neighbours without bit arithmetic or box tests; the rules
+    // read their far pixels from the bitmap, which holds the same state.
+    const int32_t width = box.right - box.left + 1;
+    constexpr int32_t kInline = 256;
+    uint8_t inlineLines[3][kInline + 2];
+    uint8_t* lines[3] = {inlineLines[0], inlineLines[1], inlineLines[2]};
+    if (width > kInline) {
+        // Wide boxes: the plain pass, pixel by pixel through the box test.
+        for (int32_t y = box.top; y <= box.bottom; ++y) {
+            for (int32_t x = box.left; x <= box.right; ++x) {
+                const Neighbours p{at(x - 1, y - 1), at(x, y - 1), at(x + 1, y - 1), at(x - 1, y),
+                                   at(x + 1, y),     at(x - 1, y + 1), at(x, y + 1), at(x + 1, y + 1)};
+                if (!workPixel(bitmap, x, y)) {
+                    if (shouldFill(at, p, x, y)) setWorkPixel(bitmap, x, y);
+                } else if (shouldErase(at, p, x, y)) {
+                    clearWorkPixel(bitmap, x, y);
+                }
             }
         }
+        return;
+    }
+    unpackRow(bitmap, box, box.top - 1, lines[0]);
+    unpackRow(bitmap, box, box.top, lines[1]);
+    for (int32_t y = box.top; y <= box.bottom; ++y) {
+        uint8_t* above = lines[0];
+        uint8_t* row = lines[1];
+        uint8_t* below = lines[2];
+        unpackRow(bitmap, box, y + 1, below);
+        for (int32_t i = 1; i <= width; ++i) {
+            const int32_t sum = above[i - 1] + above[i] + above[i + 1] + row[i - 1] + row[i + 1] + below[i - 1] +
+                                below[i] + below[i + 1];
+            // No fill rule holds below four ink neighbours, and every erase
+            // rule needs three or four.
+            if (row[i] == 0 ? sum < 4 : (sum < 3 || sum > 4)) continue;
+            const int32_t x = box.left + i - 1;
+            const Neighbours p{above[i - 1] != 0, above[i] != 0, above[i + 1] != 0, row[i - 1] != 0,
+                               row[i + 1] != 0,   below[i - 1] != 0, below[i] != 0, below[i + 1] != 0};
+            if (row[i] == 0) {
+                if (shouldFill(at, p, x, y)) {
+                    setWorkPixel(bitmap, x, y);
+                    row[i] = 1;
+                }
+            } else if (shouldErase(at, p, x, y)) {
+                clearWorkPixel(bitmap, x, y);
+                row[i] = 0;
+            }
+        }
+        lines[0] = row;
+        lines[1] = below;
+        lines[2] = above;
     }
 }
 
