@@ -46,8 +46,49 @@ void buildMap(int32_t* map, int32_t centroid, int32_t last, AxisSteps steps) {
     }
 }
 
-int32_t pixelGrey(const WorkBitmap& bitmap, int32_t x, int32_t y) {
-    return workPixel(bitmap, x, y) ? 255 : 0;
+// Ink pixels of one byte and the sum of their positions in it (0 for the
+// most significant bit), for the centroid.
+struct ByteInk {
+    uint8_t count[256];
+    uint8_t positions[256];
+    ByteInk() : count(), positions() {
+        for (int32_t v = 0; v < 256; ++v) {
+            for (int32_t i = 0; i < 8; ++i) {
+                if ((v & (0x80 >> i)) == 0) continue;
+                ++count[v];
+                positions[v] = static_cast<uint8_t>(positions[v] + i);
+            }
+        }
+    }
+};
+const ByteInk byteInk;
+
+// Where the sampling reads column x of a row: its byte, its shift, and a mask
+// that is 0 for a column outside the bitmap (read as background).
+struct ColumnRead {
+    int32_t byte;
+    int32_t shift;
+    int32_t valid;  // all ones or 0
+};
+
+ColumnRead columnRead(const WorkBitmap& bitmap, int32_t x) {
+    const bool inside = x >= 0 && x < bitmap.side;
+    return ColumnRead{inside ? x >> 3 : 0, 7 - (x & 7), inside ? -1 : 0};
+}
+
+// Greys (0 or 255) of the columns `reads` of row y; a row outside the
+// bitmap is background.
+void rowGreys(const WorkBitmap& bitmap, int32_t y, const ColumnRead* reads, int32_t first, int32_t end,
+              int32_t* grey) {
+    if (y < 0 || y >= bitmap.side) {
+        for (int32_t k = first; k < end; ++k) grey[k] = 0;
+        return;
+    }
+    const uint8_t* row = bitmap.bits + static_cast<std::size_t>(y) * bitmap.stride;
+    for (int32_t k = first; k < end; ++k) {
+        const int32_t bit = (row[reads[k].byte] >> reads[k].shift) & 1;
+        grey[k] = (-bit & reads[k].valid) & 255;
+    }
 }
 
 }  // namespace
@@ -65,13 +106,24 @@ int32_t normaliseCharImage(WorkBitmap& bitmap, const CharBox& firstBox, NormBox&
     int64_t count = 0;
     int64_t sumX = 0;
     int64_t sumY = 0;
+    // A byte at a time: its ink count and the sum of the ink's positions,
+    // the bytes at the box's edges masked to the box's columns.
+    const int32_t firstByte = box.left >> 3;
+    const int32_t lastByte = box.right >> 3;
+    const int32_t firstMask = 0xFF >> (box.left & 7);
+    const int32_t lastMask = (0xFF << (7 - (box.right & 7))) & 0xFF;
     for (int32_t y = box.top; y <= box.bottom; ++y) {
-        for (int32_t x = box.left; x <= box.right; ++x) {
-            if (!workPixel(bitmap, x, y)) continue;
-            ++count;
-            sumX += x;
-            sumY += y;
+        const uint8_t* row = bitmap.bits + static_cast<std::size_t>(y) * bitmap.stride;
+        int64_t rowCount = 0;
+        for (int32_t b = firstByte; b <= lastByte; ++b) {
+            int32_t v = row[b];
+            if (b == firstByte) v &= firstMask;
+            if (b == lastByte) v &= lastMask;
+            rowCount += byteInk.count[v];
+            sumX += static_cast<int64_t>(8) * b * byteInk.count[v] + byteInk.positions[v];
         }
+        count += rowCount;
+        sumY += rowCount * y;
     }
     if (count == 0) return kShapeEmpty;  // only an ink-free box gets here
     const int32_t centroidX = static_cast<int32_t>(sumX / count);
@@ -102,22 +154,33 @@ int32_t normaliseCharImage(WorkBitmap& bitmap, const CharBox& firstBox, NormBox&
     buildMap(rowMap, centroidY, box.bottom, rowSteps);
     buildMap(columnMap, centroidX, box.right, columnSteps);
 
+    // Sampling, one NormImage row at a time: the greys of columns ix and
+    // ix + 1 of the two source rows come from precomputed reads, then the
+    // bilinear weights. The pixels right of and below the box are read with
+    // weight 0; outside the bitmap they read as background.
+    ColumnRead left[kNormSize];
+    ColumnRead right[kNormSize];
+    int32_t fx[kNormSize];
     for (int32_t k = placed.left; k < placed.right; ++k) {
         const int32_t ix = columnMap[k] / kHalf;
-        const int32_t fx = columnMap[k] % kHalf;
-        for (int32_t l = placed.top; l < placed.bottom; ++l) {
-            const int32_t iy = rowMap[l] / kHalf;
-            const int32_t fy = rowMap[l] % kHalf;
-            // The pixels right of and below the box are read with weight 0;
-            // outside the bitmap they read as background.
-            const int32_t p00 = pixelGrey(bitmap, ix, iy);
-            const int32_t p01 = pixelGrey(bitmap, ix + 1, iy);
-            const int32_t p10 = pixelGrey(bitmap, ix, iy + 1);
-            const int32_t p11 = pixelGrey(bitmap, ix + 1, iy + 1);
-            const int32_t a = kHalf * p00 + (p10 - p00) * fy;
-            const int32_t b = kHalf * p01 + (p11 - p01) * fy;
-            const int32_t v = kHalf * a + (b - a) * fx;
-            image[kNormSize * l + k] = static_cast<uint8_t>(v / (kHalf * kHalf));
+        fx[k] = columnMap[k] % kHalf;
+        left[k] = columnRead(bitmap, ix);
+        right[k] = columnRead(bitmap, ix + 1);
+    }
+    int32_t p00[kNormSize], p01[kNormSize], p10[kNormSize], p11[kNormSize];
+    for (int32_t l = placed.top; l < placed.bottom; ++l) {
+        const int32_t iy = rowMap[l] / kHalf;
+        const int32_t fy = rowMap[l] % kHalf;
+        rowGreys(bitmap, iy, left, placed.left, placed.right, p00);
+        rowGreys(bitmap, iy, right, placed.left, placed.right, p01);
+        rowGreys(bitmap, iy + 1, left, placed.left, placed.right, p10);
+        rowGreys(bitmap, iy + 1, right, placed.left, placed.right, p11);
+        uint8_t* out = image + kNormSize * l;
+        for (int32_t k = placed.left; k < placed.right; ++k) {
+            const int32_t a = kHalf * p00[k] + (p10[k] - p00[k]) * fy;
+            const int32_t b = kHalf * p01[k] + (p11[k] - p01[k]) * fy;
+            const int32_t v = kHalf * a + (b - a) * fx[k];
+            out[k] = static_cast<uint8_t>(v / (kHalf * kHalf));
         }
     }
     normBox = placed;
