@@ -8,8 +8,12 @@
 #include <cstring>
 #include <fstream>
 
+#include <dirent.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include "engine/engine_alloc.h"
 
@@ -211,6 +215,33 @@ std::vector<uint8_t> userDictionaryFromMeans(const std::vector<uint8_t>& print, 
 
 // --------------------------------------------------------------- ScratchDir
 
+namespace {
+
+// Removes a scratch folder and the data files in it.
+void removeScratch(const std::string& folder) {
+    for (int f = 0; f < kFileCount; ++f) unlink((folder + "/" + kFileNames[f]).c_str());
+    rmdir(folder.c_str());
+}
+
+// Folders are named nokari-fuzz-<pid>-XXXXXX. libFuzzer ends a run without
+// static destructors, and a crash skips them too, so each new folder first
+// clears those whose process is gone.
+void removeStaleScratch(const std::string& base) {
+    DIR* dir = opendir(base.c_str());
+    if (dir == nullptr) return;
+    const std::string prefix = "nokari-fuzz-";
+    while (dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        const long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
+        if (pid <= 0 || kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+        removeScratch(base + "/" + name);
+    }
+    closedir(dir);
+}
+
+}  // namespace
+
 ScratchDir::ScratchDir() {
     const char* tmp = std::getenv("TMPDIR");
     std::string base = tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp";
@@ -219,17 +250,15 @@ ScratchDir::ScratchDir() {
     if (access("/dev/shm", W_OK) == 0 && stat("/dev/shm", &info) == 0 && S_ISDIR(info.st_mode)) {
         base = "/dev/shm";
     }
-    std::string pattern = base + "/nokari-fuzz-XXXXXX";
+    removeStaleScratch(base);
+    std::string pattern = base + "/nokari-fuzz-" + std::to_string(static_cast<long>(getpid())) + "-XXXXXX";
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
     if (mkdtemp(buffer.data()) == nullptr) fail("cannot create a scratch folder under %s", base.c_str());
     path_ = buffer.data();
 }
 
-ScratchDir::~ScratchDir() {
-    for (int f = 0; f < kFileCount; ++f) remove(static_cast<DataFile>(f));
-    rmdir(path_.c_str());
-}
+ScratchDir::~ScratchDir() { removeScratch(path_); }
 
 void ScratchDir::activate() const { setenv("NOKARI_DATA_DIR", path_.c_str(), 1); }
 
