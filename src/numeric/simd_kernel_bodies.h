@@ -15,12 +15,16 @@
 //   eight, and positions are added in increasing order, so each class keeps
 //   its own left-to-right order.
 // Every difference, product and sum is a separate instruction (no FMA).
+// The rankings of the cluster path go through selectTopCandidatesFast, which
+// gives the quicksort's places whenever they cannot depend on its tie order
+// and leaves the list to the quicksort otherwise.
 
 #include <cstdint>
 
 #include "classify/candidate_list.h"
 #include "classify/character_set_variants.h"
 #include "engine/engine_state.h"
+#include "numeric/distinct_select.h"
 
 namespace {
 
@@ -315,7 +319,7 @@ void classifyClusterTreeV(EngineState& state, bool bit0Set) {
         ranked[r].distance = 0.0f;
         ranked[r].score = eightLaneSquared(x, state.clusterCentres[r], 0, nokari::kClusterDim);
     }
-    nokari::selectTopCandidates(ranked, nokari::kClusterCount, kClustersWalked);
+    nokari::selectTopCandidatesFast(ranked, nokari::kClusterCount, kClustersWalked);
 
     const int n = walkClustersV(state, ranked, bit0Set, list, state.classCount);
     list[n].classIndex = kEndMarker;
@@ -331,7 +335,7 @@ void classifyClusterTreeV(EngineState& state, bool bit0Set) {
                                               kPrefilterWidth);
         }
     }
-    nokari::selectTopCandidates(list, n, kPrefilterKeep);
+    nokari::selectTopCandidatesFast(list, n, kPrefilterKeep);
 
     const int completed = smaller(n, kPrefilterKeep);
     for (int i = 0; i < completed; ++i) {
@@ -341,7 +345,7 @@ void classifyClusterTreeV(EngineState& state, bool bit0Set) {
         list[i].score = total;
         list[i].distance = total;
     }
-    nokari::selectTopCandidates(list, completed, kCoarseKeep);
+    nokari::selectTopCandidatesFast(list, completed, kCoarseKeep);
     state.candidateCount = smaller(n, kCoarseKeep);
 }
 

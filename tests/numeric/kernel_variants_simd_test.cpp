@@ -5,6 +5,7 @@
 // lacks are skipped.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "classify/candidate_list.h"
 #include "classify/coarse_classify.h"
 #include "classify/mqdf.h"
 #include "dictionary_files.h"
@@ -22,6 +24,7 @@
 #include "engine_helpers.h"
 #include "features/project_features.h"
 #include "fixture_dictionary.h"
+#include "numeric/distinct_select.h"
 #include "numeric/kernel_variants.h"
 #include "numeric/squared_distance_rows.h"
 
@@ -360,6 +363,86 @@ TEST(KernelVariantTable, InstallingReplacesOnlyTheNumericEntries) {
     EXPECT_EQ(ops.allocateBuffers, engineOps.allocateBuffers);
     EXPECT_EQ(ops.releaseBuffers, engineOps.releaseBuffers);
     EXPECT_EQ(ops.coarseClassify, coarseClassifyScalar);
+}
+
+}  // namespace
+}  // namespace nokari
+
+namespace nokari {
+namespace {
+
+// ---- the tie-free selection the vector variants rank with ----
+
+struct SelectCase {
+    const char* name;
+    int count;
+    int k;
+    int duplicates;   // how many entries copy the score of another
+    int copied;       // which score they copy: 0 one of the k smallest, 1 one above them, 2 the k-th
+    bool expectFast;  // the radix path must take the list
+};
+
+TEST(DistinctSelect, MatchesTheQuicksortOrDeclines) {
+    const SelectCase cases[] = {
+        {"distinct", 800, 300, 0, 0, true},
+        {"distinct_full_sort", 200, 199, 0, 0, true},
+        {"k_beyond_count", 100, 300, 0, 0, true},
+        {"k_zero", 100, 0, 0, 0, true},
+        {"ties_only_above_the_cut", 800, 300, 40, 1, true},
+        {"ties_among_the_kept", 800, 300, 3, 0, false},
+        {"tie_at_the_cut", 800, 300, 1, 2, false},
+        {"short_list", 20, 10, 0, 0, false},
+        {"too_long", kDistinctSelectLimit + 1, 20, 0, 0, false},
+    };
+    Random random(21);
+    for (const SelectCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Candidate> list(c.count + 1);
+        for (int i = 0; i < c.count; ++i) {
+            list[i] = Candidate{static_cast<uint16_t>(i), static_cast<float>(i), std::fabs(random.wide(1e6f))};
+        }
+        // Copies of a kept score (or of one above the cut).
+        std::vector<Candidate> sorted(list.begin(), list.begin() + c.count);
+        std::sort(sorted.begin(), sorted.end(), [](const Candidate& a, const Candidate& b) { return a.score < b.score; });
+        for (int d = 0; d < c.duplicates; ++d) {
+            const int m = std::min(c.k, c.count);
+            const float score = c.copied == 0   ? sorted[random.index(std::max(m, 1))].score
+                                : c.copied == 1 ? sorted[m + 1 + random.index(c.count - m - 1)].score
+                                                : sorted[m - 1].score;
+            // Overwrite an entry beyond the cut, so the copied score stays.
+            list[sorted[m + 1 + random.index(c.count - m - 1)].classIndex].score = score;
+        }
+        std::vector<Candidate> expected = list;
+        std::vector<Candidate> actual = list;
+        selectTopCandidates(expected.data(), c.count, c.k);
+        const bool fast = selectTopCandidatesDistinct(actual.data(), c.count, c.k);
+        EXPECT_EQ(fast, c.expectFast);
+        if (!fast) {
+            EXPECT_EQ(std::memcmp(actual.data(), list.data(), list.size() * sizeof(Candidate)), 0) << "declined but changed";
+            continue;
+        }
+        const int m = std::min(c.k, c.count);
+        for (int i = 0; i < m; ++i) {
+            ASSERT_EQ(expected[i].classIndex, actual[i].classIndex) << "place " << i;
+            ASSERT_EQ(bitsOf(expected[i].score), bitsOf(actual[i].score)) << "place " << i;
+        }
+        EXPECT_EQ(actual[m].classIndex, kEndMarker);
+    }
+}
+
+TEST(DistinctSelect, DeclinesWhereComparisonsCannotOrder) {
+    // A NaN, the two zeros (equal to a comparison) and a subnormal each make
+    // the radix order unsafe.
+    const float awkward[] = {std::nanf(""), -0.0f, 1e-40f};
+    for (float bad : awkward) {
+        std::vector<Candidate> list(101);
+        for (int i = 0; i < 100; ++i) list[i] = Candidate{static_cast<uint16_t>(i), 0.0f, 1.0f + static_cast<float>(i)};
+        list[50].score = bad;
+        if (bad == 0.0f) list[60].score = 0.0f;
+        const std::vector<Candidate> before = list;
+        EXPECT_FALSE(selectTopCandidatesDistinct(list.data(), 100, 10)) << bad;
+        EXPECT_EQ(std::memcmp(list.data(), before.data(), list.size() * sizeof(Candidate)), 0);
+    }
 }
 
 }  // namespace

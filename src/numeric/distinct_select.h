@@ -1,0 +1,31 @@
+// distinct_select.h - a faster selectTopCandidates for lists without ties.
+//
+// selectTopCandidates (classify/candidate_list.h) is a partial quicksort whose
+// order among equal scores is part of the engine's results. When the m
+// smallest scores are all different and the m-th is smaller than every other
+// score, the first m places are the same whatever the algorithm, so a
+// branch-free radix sort can fill them instead. This entry does exactly that
+// and declines (changing nothing) whenever the answer could depend on the
+// tie order: equal scores among the first m + 1, a NaN, or a list too long
+// for its buffers. The places behind the marker hold the remaining entries
+// in another order than the quicksort leaves them; nothing reads them.
+#ifndef NOKARI_NUMERIC_DISTINCT_SELECT_H
+#define NOKARI_NUMERIC_DISTINCT_SELECT_H
+
+#include "classify/candidate.h"
+
+namespace nokari {
+
+// Longest list the fast path takes (its buffers live on the stack).
+constexpr int kDistinctSelectLimit = 1024;
+
+// Does what selectTopCandidates(list, count, k) does and answers true, or
+// answers false without touching the list.
+bool selectTopCandidatesDistinct(Candidate* list, int count, int k);
+
+// selectTopCandidatesDistinct, else selectTopCandidates.
+void selectTopCandidatesFast(Candidate* list, int count, int k);
+
+}  // namespace nokari
+
+#endif
