@@ -1,6 +1,6 @@
 // fuzz_recognise.cpp - fuzz target: one recognition request on the shipped
-// dictionaries (plus a five-entry user dictionary made from their class
-// means, so the user merge runs too).
+// dictionaries, plus a user dictionary of the fixed characters' own features
+// so the user merge accepts entries.
 //
 // The engine is loaded once per process, in engine type NOKARI_FUZZ_MODE
 // (3 or 9, default 9); NOKARI_FUZZ_USER=0 leaves the user dictionary out.
@@ -57,14 +57,19 @@ struct Engine {
                 dir.write(static_cast<DataFile>(f), shipped.files[f]);
             }
         }
-        const char* user = std::getenv("NOKARI_FUZZ_USER");
-        if (user == nullptr || std::strcmp(user, "0") != 0) {
-            dir.write(kUserFile, userDictionaryFromMeans(shipped.files[kPrintFile], 5, 0xE000, 3));
-        }
         const char* mode = std::getenv("NOKARI_FUZZ_MODE");
         if (mode != nullptr && std::strcmp(mode, "3") == 0) type = NOKARI_ENGINE_BASE;
         dir.activate();
         LibraryDescriptor descriptor = {0, type};
+        const char* user = std::getenv("NOKARI_FUZZ_USER");
+        if (user == nullptr || std::strcmp(user, "0") != 0) {
+            // Templates of the fixed characters themselves, so the user merge
+            // accepts them for the seeds and the inputs near them.
+            if (LoadJapaneseLibrary(&descriptor) != NOKARI_OK) fail("cannot load the base dictionaries");
+            const std::vector<std::vector<uint8_t>> templates = glyphTemplates();
+            FreeJapaneseLibrary(&descriptor);
+            dir.write(kUserFile, userDictionaryFromTemplates(templates, 0xE000));
+        }
         const int32_t status = LoadJapaneseLibrary(&descriptor);
         if (status != NOKARI_OK) fail("cannot load the dictionaries (status %d)", status);
     }

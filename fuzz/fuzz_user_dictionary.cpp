@@ -3,7 +3,9 @@
 //
 // Input: the content of "jpuser.dat", then a 3-byte control footer: byte 0
 // bit 0 = engine type 9 (else 3), bit 1 = the file is absent, bit 2 = the
-// injected failure is persistent; byte 1 = allocation request of the load
+// injected failure is persistent, bit 3 = the first entries' templates are
+// replaced by the fixed characters' own features (so the merge accepts
+// them); byte 1 = allocation request of the load
 // that fails (0 = none); byte 2 = allocation request of the recognitions
 // that fails (0 = none).
 //
@@ -29,6 +31,7 @@ namespace {
 
 struct Fixture {
     ScratchDir dir;
+    std::vector<std::vector<uint8_t>> templates;  // features of the fixed characters
     Fixture() {
         DataSet shipped;
         std::string folder;
@@ -41,6 +44,10 @@ struct Fixture {
             }
         }
         dir.activate();
+        const LibraryDescriptor descriptor = {0, NOKARI_ENGINE_BASE};
+        if (LoadJapaneseLibrary(&descriptor) != NOKARI_OK) fail("cannot load the base dictionaries");
+        templates = glyphTemplates();
+        FreeJapaneseLibrary(&descriptor);
     }
 };
 
@@ -63,7 +70,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int32_t type = (footer[0] & 1) != 0 ? NOKARI_ENGINE_SECOND : NOKARI_ENGINE_BASE;
     const bool absent = (footer[0] & 2) != 0;
     const bool persistent = (footer[0] & 4) != 0;
-    const std::vector<uint8_t> user = in.rest();
+    std::vector<uint8_t> user = in.rest();
+    if ((footer[0] & 8) != 0) {
+        for (std::size_t i = 0; i < fx.templates.size(); ++i) {
+            const std::size_t at = kUserCodeBytes + i * kTemplateBytes;
+            for (std::size_t b = 0; b < kTemplateBytes && at + b < user.size(); ++b) user[at + b] = fx.templates[i][b];
+        }
+    }
     if (absent) {
         fx.dir.remove(kUserFile);
     } else {

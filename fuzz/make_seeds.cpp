@@ -213,6 +213,11 @@ void userSeeds(const std::string& folder) {
     save(folder, "five-mode9", userInput(five, 1, 0, 0));
     save(folder, "five-mode9-load-alloc-last", userInput(five, 1, 11, 0));
     save(folder, "five-mode9-recog-alloc2", userInput(five, 1, 0, 2));
+    // The first five templates become the fixed characters' features.
+    save(folder, "five-glyph-templates-mode3", userInput(five, 8, 0, 0));
+    save(folder, "five-glyph-templates-mode9", userInput(five, 9, 0, 0));
+    save(folder, "five-glyph-templates-mode9-recog-alloc2", userInput(five, 9, 0, 2));
+    save(folder, "five-glyph-templates-mode9-recog-alloc3", userInput(five, 9, 0, 3));
     Bytes fiveShort(five.begin(), five.end() - 1);
     save(folder, "five-one-short", userInput(fiveShort, 0, 0, 0));
     Bytes fiveLong = five;

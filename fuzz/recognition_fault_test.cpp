@@ -21,6 +21,8 @@ namespace seam = nokari::alloc_testing;
 
 namespace {
 
+constexpr uint16_t kUserCode = 0xE000;
+
 struct Case {
     int userEntries;
     const char* name;
@@ -41,10 +43,15 @@ protected:
                 dir_.write(static_cast<DataFile>(f), set.files[f]);
             }
         }
-        if (GetParam().userEntries > 0) {
-            dir_.write(kUserFile, userDictionaryFromMeans(set.files[kPrintFile], GetParam().userEntries, 0xE000, 5));
-        }
         dir_.activate();
+        if (GetParam().userEntries > 0) {
+            // The fixed characters' own features: the merge accepts each.
+            const LibraryDescriptor base = {0, NOKARI_ENGINE_BASE};
+            ASSERT_EQ(LoadJapaneseLibrary(&base), NOKARI_OK);
+            const std::vector<std::vector<uint8_t>> templates = glyphTemplates();
+            FreeJapaneseLibrary(&base);
+            dir_.write(kUserFile, userDictionaryFromTemplates(templates, kUserCode));
+        }
     }
     void TearDown() override {
         seam::failAt(0);
@@ -89,6 +96,13 @@ TEST_P(RecognitionFaults, EveryAllocationFailsCleanly) {
             long requests = 0;
             ASSERT_EQ(recognise(g, 0, false, clean, &requests), NOKARI_OK);
             ASSERT_GE(requests, 1) << "the working bitmap is always requested";
+            if (GetParam().userEntries > 0) {
+                bool merged = false;
+                for (int i = 0; i < 10 && clean.codes[i] != NOKARI_END_CODE; ++i) {
+                    merged = merged || clean.codes[i] == kUserCode + g;
+                }
+                EXPECT_TRUE(merged) << "glyph " << g << " does not find its own user entry";
+            }
             if (type == NOKARI_ENGINE_BASE) {
                 base[g] = clean;
                 baseRequests[g] = requests;
@@ -124,7 +138,7 @@ TEST_P(RecognitionFaults, EveryAllocationFailsCleanly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Reliability, RecognitionFaults,
-                         ::testing::Values(Case{0, "NoUserEntries"}, Case{5, "FiveUserEntries"}),
+                         ::testing::Values(Case{0, "NoUserEntries"}, Case{1, "GlyphTemplates"}),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 }  // namespace

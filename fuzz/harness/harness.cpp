@@ -443,6 +443,34 @@ Glyph makeGlyph(int which, int shift) {
     return glyph;
 }
 
+std::vector<std::vector<uint8_t>> glyphTemplates() {
+    std::vector<std::vector<uint8_t>> templates;
+    for (int g = 0; g < glyphCount(); ++g) {
+        Glyph glyph = makeGlyph(g, 0);
+        RecogResult result;
+        fillCanary(result);
+        if (RecogJapaneseChar(&glyph.request, &result) != NOKARI_OK) fail("glyph %d does not recognise", g);
+        std::vector<uint8_t> bytes(kTemplateBytes);
+        for (int j = 0; j < 96; ++j) {
+            const uint16_t v = static_cast<uint16_t>(result.features[j]);
+            bytes[2 * j] = static_cast<uint8_t>(v);
+            bytes[2 * j + 1] = static_cast<uint8_t>(v >> 8);
+        }
+        templates.push_back(bytes);
+    }
+    return templates;
+}
+
+std::vector<uint8_t> userDictionaryFromTemplates(const std::vector<std::vector<uint8_t>>& templates,
+                                                 uint16_t firstCode) {
+    std::vector<uint8_t> user(kUserCodeBytes + templates.size() * kTemplateBytes, 0xFF);
+    for (std::size_t i = 0; i < templates.size(); ++i) {
+        put16(user, 2 * i, static_cast<uint16_t>(firstCode + i));
+        std::memcpy(&user[kUserCodeBytes + i * kTemplateBytes], templates[i].data(), kTemplateBytes);
+    }
+    return user;
+}
+
 // ------------------------------------------------------------------ results
 
 void fillCanary(RecogResult& result) { std::memset(&result, kCanary, sizeof(result)); }

@@ -96,6 +96,15 @@ bool loadShippedDictionary(DataSet& set, std::string* folder);
 std::vector<uint8_t> userDictionaryFromMeans(const std::vector<uint8_t>& print, int count,
                                              uint16_t firstCode, uint32_t seed);
 
+// The features of each fixed character as the loaded engine measures them
+// (the record's truncated features, as little-endian int16 bytes): user
+// templates that match those characters closely. Needs a loaded engine.
+std::vector<std::vector<uint8_t>> glyphTemplates();
+
+// A "jpuser.dat" holding `templates`, coded from `firstCode` on.
+std::vector<uint8_t> userDictionaryFromTemplates(const std::vector<std::vector<uint8_t>>& templates,
+                                                 uint16_t firstCode);
+
 // A private folder for data files, removed with its files on destruction.
 // `activate` points NOKARI_DATA_DIR at it.
 class ScratchDir {

@@ -6,7 +6,8 @@
 //
 // Runs, for each mode, N load/free cycles (each recognising one character)
 // and then M recognitions on one load, with a user dictionary of ENTRIES
-// templates (default 5; 0 = no "jpuser.dat") beside the shipped dictionaries
+// templates (default 5; 0 = no "jpuser.dat"; the fixed characters' own
+// features first, so the merge accepts them, then class means) beside the shipped dictionaries
 // (DIR, default the source tree's data folder; the synthetic dictionary when
 // that is incomplete). Checks every status, that every per-call block comes
 // back, that nothing is held after each free, and that the resident set does
@@ -148,11 +149,24 @@ int main(int argc, char** argv) {
             dir.write(static_cast<DataFile>(f), shipped.files[f]);
         }
     }
+    dir.activate();
     if (o.userEntries > 0) {
-        dir.write(kUserFile, userDictionaryFromMeans(shipped.files[kPrintFile], o.userEntries, 0xE000, 17));
+        // The fixed characters' own features first (entries the merge
+        // accepts), then class means.
+        const LibraryDescriptor base = {0, NOKARI_ENGINE_BASE};
+        FUZZ_CHECK(LoadJapaneseLibrary(&base) == NOKARI_OK, "the base dictionaries do not load");
+        std::vector<std::vector<uint8_t>> templates = glyphTemplates();
+        FreeJapaneseLibrary(&base);
+        templates.resize(o.userEntries < glyphCount() ? o.userEntries : glyphCount());
+        const std::vector<uint8_t> means =
+            userDictionaryFromMeans(shipped.files[kPrintFile], o.userEntries, 0xE000, 17);
+        for (int i = static_cast<int>(templates.size()); i < o.userEntries; ++i) {
+            templates.emplace_back(means.begin() + kUserCodeBytes + i * kTemplateBytes,
+                                   means.begin() + kUserCodeBytes + (i + 1) * kTemplateBytes);
+        }
+        dir.write(kUserFile, userDictionaryFromTemplates(templates, 0xE000));
     }
     shipped = DataSet();  // the copies are not needed any more
-    dir.activate();
     std::printf("dictionaries: %s, user entries: %d\n", real ? folder.c_str() : "synthetic", o.userEntries);
 
     for (const int32_t mode : o.modes) {
