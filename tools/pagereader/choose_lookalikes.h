@@ -24,7 +24,6 @@ enum class Choice : int32_t {
     kSize = 1,        // small or large kana, letter case: by size and position
     kBarLength = 2,   // long or short bar: by length
     kNeighbours = 3,  // kana or kanji look-alike: by the neighbouring characters
-    kMerge = 4,       // none of the above; reserved for hosts
 };
 
 struct LineChar {
