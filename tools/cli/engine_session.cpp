@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <cwchar>
 
 #include "exit_codes.h"

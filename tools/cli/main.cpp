@@ -9,6 +9,7 @@
 // exit_codes.h and docs/cli.md.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
