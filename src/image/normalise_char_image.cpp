@@ -167,14 +167,36 @@ int32_t normaliseCharImage(WorkBitmap& bitmap, const CharBox& firstBox, NormBox&
         left[k] = columnRead(bitmap, ix);
         right[k] = columnRead(bitmap, ix + 1);
     }
-    int32_t p00[kNormSize], p01[kNormSize], p10[kNormSize], p11[kNormSize];
+    // The greys of a source row (columns ix and ix + 1 of every sampled
+    // column), kept for the two rows last read: the rows move down by at
+    // most one from one NormImage row to the next, so most are reused.
+    struct RowGreys {
+        int32_t row = -2;
+        int32_t atLeft[kNormSize];
+        int32_t atRight[kNormSize];
+    };
+    RowGreys cache[2];
+    auto greysOf = [&](int32_t y) -> const RowGreys& {
+        for (RowGreys& c : cache) {
+            if (c.row == y) return c;
+        }
+        // Replace the entry that is not the row above y (which the same
+        // NormImage row may still need).
+        RowGreys& c = cache[0].row == y - 1 ? cache[1] : cache[0];
+        c.row = y;
+        rowGreys(bitmap, y, left, placed.left, placed.right, c.atLeft);
+        rowGreys(bitmap, y, right, placed.left, placed.right, c.atRight);
+        return c;
+    };
     for (int32_t l = placed.top; l < placed.bottom; ++l) {
         const int32_t iy = rowMap[l] / kHalf;
         const int32_t fy = rowMap[l] % kHalf;
-        rowGreys(bitmap, iy, left, placed.left, placed.right, p00);
-        rowGreys(bitmap, iy, right, placed.left, placed.right, p01);
-        rowGreys(bitmap, iy + 1, left, placed.left, placed.right, p10);
-        rowGreys(bitmap, iy + 1, right, placed.left, placed.right, p11);
+        const RowGreys& upper = greysOf(iy);
+        const RowGreys& lower = greysOf(iy + 1);
+        const int32_t* p00 = upper.atLeft;
+        const int32_t* p01 = upper.atRight;
+        const int32_t* p10 = lower.atLeft;
+        const int32_t* p11 = lower.atRight;
         uint8_t* out = image + kNormSize * l;
         for (int32_t k = placed.left; k < placed.right; ++k) {
             const int32_t a = kHalf * p00[k] + (p10[k] - p00[k]) * fy;
