@@ -15,7 +15,8 @@
 //   eight, and positions are added in increasing order, so each class keeps
 //   its own left-to-right order.
 // Every difference, product and sum is a separate instruction (no FMA).
-// The rankings of the cluster path go through selectTopCandidatesFast, which
+// The two long rankings of the cluster path (200 clusters, the gathered
+// classes) go through selectTopCandidatesFast, which
 // gives the quicksort's places whenever they cannot depend on its tie order
 // and leaves the list to the quicksort otherwise.
 
@@ -345,7 +346,8 @@ void classifyClusterTreeV(EngineState& state, bool bit0Set) {
         list[i].score = total;
         list[i].distance = total;
     }
-    nokari::selectTopCandidatesFast(list, completed, kCoarseKeep);
+    // Twenty of at most 300: the quicksort is as fast here.
+    nokari::selectTopCandidates(list, completed, kCoarseKeep);
     state.candidateCount = smaller(n, kCoarseKeep);
 }
 
