@@ -182,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         PageCase{"GothicHorizontal", kGothic, false,
                  {U"川の小さいハンバーグ", U"ぱぴぷぺぽ三つの言葉", U"ちょっとロボットが来た", U"入口でカレーを二人分",
-                  U"ニュースは2026年のこと"}},
+                  U"ニュースは2026年のこと", U"ＣＰＵは２０２６年製", U"CPUとRAM"}},
         PageCase{"MinchoHorizontal", kMincho, false,
                  {U"川の小さいハンバーグ", U"ちょっとロボットが来た", U"入口でカレーを二人分", U"あぁいぃうぅえぇおぉやゃゆゅよょわゎ"}},
         PageCase{"GothicVertical", kGothic, true,

@@ -6,7 +6,8 @@
 // scores segmentation the way a good engine would, without dictionaries.
 // Like the engine, it cannot tell look-alikes: for a twin pair it answers
 // the table's source first and the twin second, and for a kana/kanji pair
-// the kanji form, leaving the choice to the page reader.
+// the kanji form, and Latin letters and digits in their full-width forms,
+// leaving the choice to the page reader.
 #ifndef NOKARI_TESTS_CLI_TRUTH_RECOGNISER_H
 #define NOKARI_TESTS_CLI_TRUTH_RECOGNISER_H
 
@@ -58,6 +59,8 @@ private:
             {0x30C8, 0x535C}, {0x30CF, 0x516B}, {0x30FC, 0x4E00}};
         const auto kanji = kKanjiForm.find(code);
         if (kanji != kKanjiForm.end()) code = kanji->second;
+        // Latin letters and digits only in their full-width forms.
+        if (code >= 0x21 && code <= 0x7E) code += 0xFEE0;
         const uint16_t partner = twinPartner(static_cast<uint16_t>(code));
         // Which of the two is the table's source: the one whose partner
         // lookup runs source to target (the small forms but ッャュョ are targets).

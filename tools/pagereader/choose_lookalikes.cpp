@@ -260,6 +260,39 @@ void chooseLookalikes(std::vector<LineChar>& chars, const LineMetrics& m) {
             }
         }
     }
+    // Full-width or half-width Latin letters and digits: the engine knows
+    // only the full-width forms. In a run of two or more, half-width ones
+    // advance (centre to centre) by about 0.7 of the run's tallest character
+    // (cap height, digit height), full-width ones by about 1.4; 1.05 parts
+    // them ("2026年" against "２０２６年").
+    if (!m.vertical) {
+        size_t i = 0;
+        while (i < chars.size()) {
+            auto wideAscii = [](uint16_t code) { return code >= 0xFF01 && code <= 0xFF5E; };
+            if (!wideAscii(chars[i].code)) {
+                ++i;
+                continue;
+            }
+            size_t end = i + 1;
+            while (end < chars.size() && wideAscii(chars[end].code)) ++end;
+            if (end - i >= 2) {
+                const Box& first = chars[i].lineSpaceBox;
+                const Box& last = chars[end - 1].lineSpaceBox;
+                const int64_t span = (int64_t{last.left} + last.right) - (int64_t{first.left} + first.right);
+                int64_t tallest = 1;
+                for (size_t k = i; k < end; ++k) tallest = std::max<int64_t>(tallest, chars[k].lineSpaceBox.height());
+                // span / 2 / (count - 1) <= 1.05 tallest
+                if (span * 100 <= tallest * 210 * static_cast<int64_t>(end - i - 1)) {
+                    for (size_t k = i; k < end; ++k) {
+                        chars[k].code = static_cast<uint16_t>(chars[k].code - 0xFEE0);
+                        chars[k].choice = Choice::kSize;
+                    }
+                }
+            }
+            i = end;
+        }
+    }
+
     // Pass 2: kana or kanji look-alikes by their neighbours, which pass 1 has
     // settled.
     std::vector<uint16_t> decided(chars.size());
