@@ -272,17 +272,18 @@ TEST_F(Cli, ExamplePagesComeOutWithTheirTrueText) {
         const char* name;
         bool vertical;
     };
-    for (const Case& c : {Case{"horizontal-page", false}, Case{"horizontal-line", false}, Case{"vertical-page", true}}) {
-        std::vector<std::string> args = {"read", kExamples + "/" + c.name + ".png"};
+    for (const Case& c : {Case{"horizontal-page", false}, Case{"horizontal-line", false}, Case{"vertical-page", true}})
+    for (const char* type : {"3", "9"}) {
+        std::vector<std::string> args = {"read", kExamples + "/" + c.name + ".png", "--type", type};
         if (c.vertical) args.push_back("--vertical");
         const Outcome r = run(args, kTrainedData);
-        ASSERT_EQ(r.exitCode, 0) << c.name << ": " << r.err;
+        ASSERT_EQ(r.exitCode, 0) << c.name << " type " << type << ": " << r.err;
         const std::u32string got = nokari::page::utf8ToU32(r.out);
         const std::u32string want = nokari::page::utf8ToU32(slurp(kExamples + "/" + c.name + ".txt"));
-        ASSERT_EQ(got.size(), want.size()) << c.name << ":\n" << r.out;
+        ASSERT_EQ(got.size(), want.size()) << c.name << " type " << type << ":\n" << r.out;
         for (size_t i = 0; i < want.size(); ++i) {
             EXPECT_TRUE(got[i] == want[i] || indistinguishable(got[i], want[i]))
-                << c.name << " character " << i << ":\n" << r.out;
+                << c.name << " type " << type << " character " << i << ":\n" << r.out;
         }
     }
 }
