@@ -106,15 +106,24 @@ inline void transpose8x8(const __m128i r[8], __m128i c[8]) {
 }
 
 // out[i].score = sequential squared distance over first .. first + n - 1 of
-// row rowOf(i), for i < count. Eight classes at a time, one per lane; the
-// left-over classes one by one.
+// row rowOf(i), for i < count; every row holds `rowLength` values. Eight
+// classes at a time, one per lane; the left-over classes one by one.
 template <class RowOf>
-void sequentialDistances(const float* x, RowOf rowOf, int count, int first, int n, Candidate* out) {
+void sequentialDistances(const float* x, RowOf rowOf, int rowLength, int count, int first, int n,
+                         Candidate* out) {
     const int chunks = n / 8;
+    // Positions after the last whole chunk come from one more 8-value load
+    // per row when the row is long enough, else one value at a time.
+    const bool wholeTail = n % 8 != 0 && first + (chunks + 1) * 8 <= rowLength;
     int i = 0;
     for (; i + 8 <= count; i += 8) {
         const int16_t* rows[8];
         for (int j = 0; j < 8; ++j) rows[j] = rowOf(i + j) + first;
+        // The rows two groups ahead: the passes are bound by memory, not
+        // by arithmetic.
+        if (i + 24 <= count) {
+            for (int j = 16; j < 24; ++j) _mm_prefetch(reinterpret_cast<const char*>(rowOf(i + j) + first), _MM_HINT_T0);
+        }
         V::F sum = V::zero();
         for (int c = 0; c < chunks; ++c) {
             __m128i r[8];
@@ -126,9 +135,18 @@ void sequentialDistances(const float* x, RowOf rowOf, int count, int first, int 
                 sum = V::add(sum, V::mul(diff, diff));
             }
         }
-        // Positions after the last whole chunk: gathered one value per class,
-        // so nothing past position first + n - 1 of a row is read.
-        for (int d = chunks * 8; d < n; ++d) {
+        if (wholeTail) {
+            __m128i r[8];
+            __m128i columns[8];
+            for (int j = 0; j < 8; ++j) r[j] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[j] + 8 * chunks));
+            transpose8x8(r, columns);
+            for (int d = 0; d < n - 8 * chunks; ++d) {
+                const V::F diff = V::sub(V::set1(x[first + 8 * chunks + d]), V::fromI16x8(columns[d]));
+                sum = V::add(sum, V::mul(diff, diff));
+            }
+        }
+        // Otherwise gathered one value per class, so nothing past the row is read.
+        for (int d = wholeTail ? n : chunks * 8; d < n; ++d) {
             alignas(16) int16_t column[8];
             for (int j = 0; j < 8; ++j) column[j] = rows[j][d];
             const V::F m = V::fromI16x8(_mm_load_si128(reinterpret_cast<const __m128i*>(column)));
@@ -328,8 +346,8 @@ void classifyClusterTreeV(EngineState& state, bool bit0Set) {
     const int16_t* means = state.classMeans;
     if (dim >= kPrefilterWidth) {
         sequentialDistances(
-            x, [list, means, dim](int i) { return means + static_cast<long>(list[i].classIndex) * dim; }, n, 0,
-            kPrefilterWidth, list);
+            x, [list, means, dim](int i) { return means + static_cast<long>(list[i].classIndex) * dim; }, dim, n,
+            0, kPrefilterWidth, list);
     } else {
         for (int i = 0; i < n; ++i) {
             list[i].score = sequentialSquared(x, means + static_cast<long>(list[i].classIndex) * dim, 0,
@@ -363,7 +381,7 @@ void coarseClassifyV(EngineState& state) {
 void sequentialSquaredDistancesV(const float* x, const int16_t* rows, int32_t stride, int32_t count, int32_t first,
                                  int32_t n, Candidate* out) {
     sequentialDistances(
-        x, [rows, stride](int i) { return rows + static_cast<long>(i) * stride; }, count, first, n, out);
+        x, [rows, stride](int i) { return rows + static_cast<long>(i) * stride; }, stride, count, first, n, out);
 }
 
 }  // namespace
