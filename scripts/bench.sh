@@ -9,8 +9,9 @@
 # Environment: NOKARI_BENCH_BUILD_DIR (default build-bench), NOKARI_BENCH_CPU
 # (the core to pin to, default 2), NOKARI_BENCH_OUT (JSON results, default
 # $NOKARI_BENCH_BUILD_DIR/bench.json). Each benchmark runs three times; the
-# tables printed at the end (bench/bench_table.py) take the middle run. Needs Google Benchmark, FreeType and
-# the IPA Gothic and Mincho fonts (fonts-ipafont-gothic, fonts-ipafont-mincho).
+# tables printed at the end (bench/bench_table.py) take the middle run.
+# Needs Google Benchmark, FreeType and the IPA Gothic and Mincho fonts
+# (fonts-ipafont-gothic, fonts-ipafont-mincho).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${NOKARI_BENCH_BUILD_DIR:-$root/build-bench}"
