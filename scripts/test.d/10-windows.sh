@@ -5,6 +5,7 @@
 #      engine types, data-file lookup) on the fixture dictionaries;
 #   2. the agreement test: the native library and NOKARI.DLL must give the same
 #      result records, byte for byte, on a few thousand rendered characters,
+#      and so must the 32-bit core with each numeric kernel variant forced;
 #      first with the fixture dictionaries, then with the shipped ones in data/
 #      (skipped with a message while data/ holds none).
 # Skips with a message when mingw-w64 or 32-bit Wine is missing.
@@ -36,7 +37,7 @@ cmake -S "$root" -B "$cross" "${generator[@]}" -DCMAKE_TOOLCHAIN_FILE="$toolchai
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$cross" -j "$jobs"
 cmake -S "$root/tests/wine/host" -B "$cross/wine-host" "${generator[@]}" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNOKARI_WIN32_BUILD_DIR="$cross" >/dev/null
 cmake --build "$cross/wine-host" -j "$jobs"
 
 # The native side must be built from the same sources as the DLL.
@@ -53,7 +54,8 @@ fi
 run="$cross/wine-run"
 rm -rf "$run"
 mkdir -p "$run/bin" "$run/fixture-data"
-cp "$cross/src/NOKARI.DLL" "$cross/src/platform/VENTOLA.DLL" "$cross/wine-host/nokari_wine_host.exe" "$run/bin/"
+cp "$cross/src/NOKARI.DLL" "$cross/src/platform/VENTOLA.DLL" "$cross/wine-host/nokari_wine_host.exe" \
+  "$cross/wine-host/nokari_wine_variants.exe" "$run/bin/"
 
 fonts=()
 for font in /usr/share/fonts/opentype/ipafont-gothic/ipag.ttf /usr/share/fonts/opentype/ipafont-mincho/ipam.ttf; do
@@ -77,6 +79,7 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   wineserver -w || true
 fi
 host() { (cd "$run" && wine bin/nokari_wine_host.exe "$@"); }
+variants() { (cd "$run" && wine bin/nokari_wine_variants.exe "$@"); }
 
 status=0
 echo "windows: interface tests under Wine"
@@ -85,12 +88,15 @@ echo "windows: interface tests under Wine"
 echo "windows: agreement on the fixture dictionaries"
 NOKARI_DATA_DIR="$run/fixture-data" "$reference" run "$run/cases.req" "$run/fixture.res"
 NOKARI_DATA_DIR=fixture-data host agree cases.req fixture.res || status=1
+NOKARI_DATA_DIR=fixture-data variants cases.req fixture.res || status=1
 
 shipped="$root/data"
 if [ -f "$shipped/jpcode.uni" ] && [ -f "$shipped/jpprint.dat" ]; then
   echo "windows: agreement on the shipped dictionaries in $shipped"
   NOKARI_DATA_DIR="$shipped" "$reference" run "$run/cases.req" "$run/shipped.res"
-  NOKARI_DATA_DIR="$(winepath -w "$shipped" 2>/dev/null || echo "$shipped")" host agree cases.req shipped.res || status=1
+  shipped_win="$(winepath -w "$shipped" 2>/dev/null || echo "$shipped")"
+  NOKARI_DATA_DIR="$shipped_win" host agree cases.req shipped.res || status=1
+  NOKARI_DATA_DIR="$shipped_win" variants cases.req shipped.res || status=1
 else
   echo "windows: agreement on the shipped dictionaries SKIPPED, data/ holds none yet"
 fi
