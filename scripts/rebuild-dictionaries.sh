@@ -17,7 +17,7 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${NOKARI_BUILD_DIR:-$root/build-dictionaries}"
 workers="${NOKARI_TRAIN_WORKERS:-4}"
-params=(--variants 16 --seed 20261222)
+params=(--variants 10 --mincho-variants 40 --seed 20261222)
 validation_families=(--exclude-family "VL Gothic" --exclude-family "Hanazono Mincho")
 eval_families=(--family "VL Gothic" --family "Hanazono Mincho")
 

@@ -130,7 +130,7 @@ void buildClusterTree(const std::vector<std::vector<float>>& means20, uint32_t s
 
 dictio::DictionarySet fitDictionaries(const ClassTable& table, const std::vector<TargetUse>& uses,
                                       const std::vector<SampleKey>& plan, const SampleFeatures& samples,
-                                      const std::vector<bool>& sampleMincho, const FitParams& params,
+                                      const FitParams& params,
                                       FitReport& report) {
     const int C = kBaseClasses;
     const size_t n = plan.size();
@@ -408,6 +408,20 @@ dictio::DictionarySet fitDictionaries(const ClassTable& table, const std::vector
         VectorXd m = VectorXd::Zero(kF);
         for (size_t i : use) m += proj[i].cast<double>();
         m /= static_cast<double>(use.size());
+        if (spec.baseClass == -1 && params.extraShift > 0) {
+            // Move an extra character's template away from its nearest base
+            // class by a share of their distance: the extra's own samples lose
+            // little (the share squared), the base class's samples much more
+            // (twice the share plus its square), so the extra seldom wins over
+            // the base character it looks like.
+            int nearest = 0;
+            double best = std::numeric_limits<double>::max();
+            for (int c = 0; c < C; ++c) {
+                const double d = (meanQ[c] - m).squaredNorm();
+                if (d < best) { best = d; nearest = c; }
+            }
+            m += params.extraShift * (m - meanQ[nearest]);
+        }
         for (int d = 0; d < kF; ++d) set.secondMeans[static_cast<size_t>(s) * kF + d] = toInt16(m[d]);
     }
     report.guardTemplates = guardCount;

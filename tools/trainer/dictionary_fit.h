@@ -27,6 +27,7 @@ struct FitParams {
     double varianceFactor = 2.0;      // common variance = factor x mean minor eigenvalue
     double scoreMedian = 30.0;        // median score of a sample against its own class
     double scoreOffset = 0.0;         // added to every class constant (after the 1/3 scale)
+    double extraShift = 0.0;          // share of the distance an extra's template moves from its nearest base class
     uint32_t seed = 20261222;
     int treeIterations = 40;
 };
@@ -49,11 +50,10 @@ struct FitReport {
     std::string summary;
 };
 
-// Fits all tables. `styleOf(sample)` answers the style group of a sample
-// (0 Gothic, 1 Mincho), used by second-dictionary style templates.
+// Fits all tables from the samples of `plan`.
 dictio::DictionarySet fitDictionaries(const ClassTable& table, const std::vector<TargetUse>& uses,
                                       const std::vector<SampleKey>& plan, const SampleFeatures& samples,
-                                      const std::vector<bool>& sampleMincho, const FitParams& params,
+                                      const FitParams& params,
                                       FitReport& report);
 
 // Assigns 3268 class means (first 20 values) to 200 clusters by seeded

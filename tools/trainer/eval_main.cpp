@@ -155,6 +155,7 @@ int main(int argc, char** argv) {
         double micros[2] = {0, 0};
         long counted[2] = {0, 0};
         long coarseN = 0, coarseHit = 0;
+        std::map<std::string, std::array<long, 2>> coarseByCat;
         long flagStats[2][2][2] = {};  // [right][flag][value]
         long bothSet[2] = {0, 0}, bothClear[2] = {0, 0};  // [right]
         std::map<int, std::array<long, 4>> shapeCount;    // item: total, wide, tall, vertical
@@ -187,6 +188,9 @@ int main(int argc, char** argv) {
                     if (o.coarseHit >= 0) {
                         ++coarseN;
                         coarseHit += o.coarseHit;
+                        auto& cc = coarseByCat[categoryName(item.category)];
+                        ++cc[0];
+                        cc[1] += o.coarseHit;
                     }
                     auto& sc = shapeCount[plan[i].item];
                     ++sc[0];
@@ -218,7 +222,11 @@ int main(int argc, char** argv) {
         md << "| microseconds per character (mean, " << workers << " processes in parallel) | "
            << pct(micros[0] / std::max(1L, counted[0])) << " | " << pct(micros[1] / std::max(1L, counted[1])) << " |\n";
         md << "\nCoarse recall (the class among the coarse candidates, type 3): " << pct(100.0 * coarseHit / std::max(1L, coarseN))
-           << " % of " << coarseN << " samples.\n\n";
+           << " % of " << coarseN << " samples (";
+        for (const auto& kv : coarseByCat)
+            md << (kv.first == coarseByCat.begin()->first ? "" : ", ") << kv.first << " "
+               << pct(100.0 * kv.second[1] / std::max(1L, kv.second[0]));
+        md << "); a wide or tall glyph whose class has no built-in slot counts as a miss.\n\n";
         const std::vector<char32_t> jisSym = jisSymbolRows();
         int cov[2] = {0, 0};
         for (char32_t c : jisSym)

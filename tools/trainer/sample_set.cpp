@@ -61,7 +61,9 @@ std::vector<SampleKey> planTraining(const std::vector<Target>& targets, const st
     for (size_t t = 0; t < targets.size(); ++t) {
         for (size_t f = 0; f < fonts.size(); ++f) {
             if (!faces[f]) continue;
-            for (int v = 0; v < params.variantsPerFont; ++v) {
+            const int variants =
+                fonts[f].mincho && params.minchoVariants > 0 ? params.minchoVariants : params.variantsPerFont;
+            for (int v = 0; v < variants; ++v) {
                 const int g = v % static_cast<int>(targets[t].glyphs.size());
                 if (!faces[f]->hasGlyph(targets[t].glyphs[g].code)) continue;
                 SampleKey k{static_cast<int32_t>(t), static_cast<int16_t>(g), static_cast<int16_t>(f), 0,
@@ -189,6 +191,8 @@ SampleFeatures extractSamples(const std::vector<SampleKey>& plan, const std::vec
         pids.push_back(pid);
     }
     const auto t0 = std::chrono::steady_clock::now();
+    const bool tty = isatty(2) != 0;
+    int lastPercent = -1;
     for (;;) {
         int status = 0;
         bool all = true;
@@ -203,15 +207,20 @@ SampleFeatures extractSamples(const std::vector<SampleKey>& plan, const std::vec
             }
         }
         if (progress) {
+            // One line per percent on a log, redrawn in place on a terminal.
             const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
             const uint64_t d = done->load();
-            std::fprintf(stderr, "\rsamples %llu / %zu (%.0f%%), %.0f s", static_cast<unsigned long long>(d), n,
-                         n ? 100.0 * d / n : 100.0, s);
+            const int percent = n ? static_cast<int>(100 * d / n) : 100;
+            if (percent != lastPercent || tty) {
+                std::fprintf(stderr, tty ? "\rsamples %llu / %zu (%d%%), %.0f s" : "samples %llu / %zu (%d%%), %.0f s\n",
+                             static_cast<unsigned long long>(d), n, percent, s);
+                lastPercent = percent;
+            }
         }
         if (all) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
     }
-    if (progress) std::fprintf(stderr, "\n");
+    if (progress && tty) std::fprintf(stderr, "\n");
     SampleFeatures out;
     out.shape.assign(shapes, shapes + n);
     out.values.assign(values, values + n * 392);

@@ -35,6 +35,7 @@ struct SampleKey {
 struct PlanParams {
     uint32_t seed = 20261222;
     int variantsPerFont = 6;  // samples per target and font
+    int minchoVariants = 0;   // samples per target and Mincho font (0: variantsPerFont)
 };
 
 // Training plan: for each target and font that has the glyph, `variantsPerFont`

@@ -28,10 +28,10 @@ using namespace nokari::trainer;
 namespace {
 
 void usage() {
-    std::cerr << "usage: nokari-train --out DIR [--exclude-family NAME]... [--variants N] [--workers N]\n"
+    std::cerr << "usage: nokari-train --out DIR [--exclude-family NAME]... [--variants N] [--mincho-variants N]\n                    [--workers N]\n"
                  "                    [--seed N] [--validation FILE] [--survey FILE.md] [--lda-reg X] [--shrink X]\n"
                  "                    [--variance-factor X] [--score-median X] [--score-offset X]\n"
-                 "                    [--guard-templates N]\n";
+                 "                    [--guard-templates N] [--extra-shift X]\n";
 }
 
 }  // namespace
@@ -56,6 +56,7 @@ int main(int argc, char** argv) {
         if (a == "--out") out = next();
         else if (a == "--exclude-family") excluded.push_back(next());
         else if (a == "--variants") plan.variantsPerFont = std::stoi(next());
+        else if (a == "--mincho-variants") plan.minchoVariants = std::stoi(next());
         else if (a == "--workers") workers = std::stoi(next());
         else if (a == "--seed") plan.seed = fit.seed = static_cast<uint32_t>(std::stoul(next()));
         else if (a == "--validation") validation = next();
@@ -66,6 +67,7 @@ int main(int argc, char** argv) {
         else if (a == "--score-median") fit.scoreMedian = std::stod(next());
         else if (a == "--score-offset") fit.scoreOffset = std::stod(next());
         else if (a == "--guard-templates") guardTemplates = std::stoi(next());
+        else if (a == "--extra-shift") fit.extraShift = std::stod(next());
         else {
             usage();
             return 2;
@@ -93,11 +95,9 @@ int main(int argc, char** argv) {
         std::cerr << "plan: " << keys.size() << " samples, " << workers << " workers\n";
         const SampleFeatures samples = extractSamples(keys, targets, fonts, plan.seed, workers, true);
         if (!survey.empty()) writeShapeSurvey(survey, table, targets, uses, keys, samples, 3.0);
-        std::vector<bool> mincho(keys.size());
-        for (size_t i = 0; i < keys.size(); ++i) mincho[i] = fonts[keys[i].font].mincho;
         const auto t1 = std::chrono::steady_clock::now();
         FitReport report;
-        nokari::dictio::DictionarySet set = fitDictionaries(table, uses, keys, samples, mincho, fit, report);
+        nokari::dictio::DictionarySet set = fitDictionaries(table, uses, keys, samples, fit, report);
         const std::string problem = nokari::dictio::checkDictionarySet(set);
         if (!problem.empty()) throw std::runtime_error("trained dictionary is invalid: " + problem);
         mkdir(out.c_str(), 0755);

@@ -139,10 +139,11 @@ void writeManifest(const std::string& dir, const std::vector<FontSpec>& fonts,
     for (size_t i = 0; i < excluded.size(); ++i) j << (i ? ", " : "") << jsonString(excluded[i]);
     j << "],\n";
     j << "  \"parameters\": {\"variants_per_font\": " << plan.variantsPerFont
+      << ", \"mincho_variants\": " << plan.minchoVariants
       << ", \"lda_regularisation\": " << fit.ldaRegularisation << ", \"mean_range\": " << fit.meanRange
       << ", \"covariance_shrink\": " << fit.covarianceShrink << ", \"variance_factor\": " << fit.varianceFactor
       << ", \"score_median\": " << fit.scoreMedian << ", \"score_offset\": " << fit.scoreOffset
-      << ", \"guard_templates\": " << guardTemplates << "},\n";
+      << ", \"guard_templates\": " << guardTemplates << ", \"extra_shift\": " << fit.extraShift << "},\n";
     size_t used = 0, unrendered = 0, empty = 0;
     std::map<int, size_t> shapes;
     for (size_t i = 0; i < keys.size(); ++i) {
