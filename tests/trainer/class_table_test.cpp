@@ -67,6 +67,8 @@ TEST(ClassTable, TwinTargetsAndSharedFormsTrainTheirClass) {
     EXPECT_TRUE(glyphsOf(U'Ｃ').count(U'c'));   // shared case pair
     EXPECT_TRUE(glyphsOf(U'Ａ').count(U'A'));   // ASCII form
     EXPECT_FALSE(glyphsOf(U'Ａ').count(U'a'));  // a and A look different
+    EXPECT_TRUE(glyphsOf(U'Ｖ').count(U'∨'));   // same shape as a frequent letter
+    EXPECT_TRUE(glyphsOf(U'ョ').count(U'∃'));
 }
 
 TEST(ClassTable, FixedSlotsHoldWideTallAndTurnedForms) {
@@ -78,8 +80,8 @@ TEST(ClassTable, FixedSlotsHoldWideTallAndTurnedForms) {
     };
     const Case cases[] = {
         {694, U'（', false}, {695, U'）', false}, {3206, U'「', false}, {3221, U'》', false},
-        {697, U'（', true},  {3256, U'》', true},  {755, U'一', false},  {3027, U'＝', false},
-        {3190, U'＿', false}, {3191, U'ー', false}, {3205, U'〜', false}, {3227, U'…', false},
+        {697, U'（', true},  {3256, U'》', true},  {755, U'一', false},  {3027, U'へ', false},
+        {3190, U'＝', false}, {3191, U'ー', false}, {3205, U'〜', false}, {3227, U'…', false},
         {3228, U'‥', false}, {3189, U'｜', false}, {2987, U'！', false}, {3241, U'‥', true},
         {3257, U'ー', true},  {3258, U'…', true},
     };
@@ -102,6 +104,7 @@ TEST(ClassTable, FixedSlotsHoldWideTallAndTurnedForms) {
         if (SlotSets::inExcludedWhenVertical(i)) {
             ++horizontalOnly;
             EXPECT_EQ(t.base[i].category, Category::Symbol) << i;
+            EXPECT_TRUE(SlotSets::inExcludedWhenVertical(i) != SlotSets::inExcludedWhenHorizontal(i));
         }
     EXPECT_EQ(horizontalOnly, 21);
 }

@@ -88,6 +88,8 @@ const int kVerticalBracketSlots[18] = {697,  698,  699,  3242, 3243, 3244, 3245,
                                        3248, 3249, 3250, 3251, 3252, 3253, 3254, 3255, 3256};
 
 const std::vector<char32_t> kBars = {0x30FC, 0x2015, 0x2010, 0x2212, 0xFF0D, U'-'};
+// In horizontal text the low line and the overline crop to the same bar.
+const std::vector<char32_t> kBarsLow = {0x30FC, 0x2015, 0x2010, 0x2212, 0xFF0D, U'-', 0xFF3F, U'_', 0xFFE3};
 
 std::vector<Slot> fixedSlots() {
     std::vector<Slot> s;
@@ -97,10 +99,10 @@ std::vector<Slot> fixedSlots() {
     }
     // Wide in both directions.
     s.push_back({755, 0x4E00, {0x4E00}, false});          // 一
-    s.push_back({3027, 0xFF1D, {0xFF1D, U'='}, false});   // ＝
+    s.push_back({3027, 0x3078, {0x3078, 0x30D8}, false}); // へ (with ヘ): trims wide in 5 % of samples
     // Wide in horizontal text (built-in horizontal list only).
-    s.push_back({3190, 0xFF3F, {0xFF3F, U'_', 0xFFE3}, false});   // ＿ and ￣
-    s.push_back({3191, 0x30FC, kBars, false});            // ー and the other bars
+    s.push_back({3190, 0xFF1D, {0xFF1D, U'='}, false});   // ＝
+    s.push_back({3191, 0x30FC, kBarsLow, false});         // ー, the other bars, ＿ and ￣
     // Wide, horizontal text only.
     s.push_back({3205, 0x301C, {0x301C, 0xFF5E, U'~'}, false});  // 〜
     s.push_back({3227, 0x2026, {0x2026}, false});                // …
@@ -201,7 +203,10 @@ ClassTable buildClassTable(int guardSlots) {
         spec.vertical = s.rotated;
         const bool letter = (s.code >= 0xFF10 && s.code <= 0xFF19) || (s.code >= 0xFF21 && s.code <= 0xFF3A) ||
                             (s.code >= 0xFF41 && s.code <= 0xFF5A);
-        spec.category = (s.code == 0x4E00) ? Category::Kanji : letter ? Category::Alnum : Category::Symbol;
+        spec.category = (s.code == 0x4E00)   ? Category::Kanji
+                        : (s.code == 0x3078) ? Category::Hiragana
+                        : letter             ? Category::Alnum
+                                             : Category::Symbol;
         slots[s.index] = spec;
         used[s.index] = true;
         if (!s.rotated) placedCodes.insert(s.code);
@@ -225,7 +230,7 @@ ClassTable buildClassTable(int guardSlots) {
         twinTargets.insert(t[1]);
     }
     for (const JisChar& c : jisRows(4, 5)) {
-        if (twinTargets.count(c.code)) continue;
+        if (twinTargets.count(c.code) || placedCodes.count(c.code)) continue;
         ClassSpec spec;
         spec.code = static_cast<uint16_t>(c.code);
         spec.glyphs = {{c.code, false}};
@@ -270,6 +275,15 @@ ClassTable buildClassTable(int guardSlots) {
 
     ClassTable table;
     table.base = slots;
+    // Symbols of row 2 that print as the same shape as a frequent base
+    // character join that class instead of taking a second-dictionary entry
+    // of their own, which would often win over the base character's own
+    // samples (measured on held-out fonts: a loss for Ｖ, Ｕ and ヨ far larger
+    // than the gain for ∨, ∪ and ∃).
+    const char32_t sameShape[][2] = {{0xFF36, 0x2228}, {0xFF35, 0x222A}, {0x30E7, 0x2203}};
+    for (ClassSpec& c : table.base)
+        for (const auto& p : sameShape)
+            if (c.code == p[0] && !c.vertical) c.glyphs.push_back({p[1], false});
 
     // Second dictionary: every row 1-2 symbol that no base class trains,
     // then the guard slots, then repeats of base classes that carry no

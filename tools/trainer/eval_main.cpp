@@ -150,7 +150,7 @@ int main(int argc, char** argv) {
         md << "\n" << items.size() << " characters (every glyph a class trains, vertical forms turned, and the "
            << "extra characters of the second dictionary); " << plan.size() << " samples per engine type.\n\n";
         std::map<std::string, Tally> byCat[2], byFont[2], bySize[2], byCond[2];
-        Tally all[2], baseOnly[2], kanji[2];
+        Tally all[2], baseOnly[2];
         std::map<std::pair<uint16_t, uint16_t>, int> confusions[2];
         double micros[2] = {0, 0};
         long counted[2] = {0, 0};
@@ -177,7 +177,7 @@ int main(int argc, char** argv) {
                 if (std::find(degradedSizes.begin(), degradedSizes.end(), plan[i].size) != degradedSizes.end())
                     byCond[t][conds[plan[i].condition].name].add(exact, len, top9);
                 if (!len) ++confusions[t][{item.expected, o.codes[0]}];
-                if (len && item.category == Category::Symbol && plan[i].condition == 0) symbolCover[t].insert(item.glyph);
+                if (len && plan[i].condition == 0) symbolCover[t].insert(item.glyph);
                 micros[t] += o.micros;
                 ++counted[t];
                 flagStats[t][len][0] += o.flags[0];
@@ -198,8 +198,6 @@ int main(int argc, char** argv) {
                     if (o.shape == 2) ++sc[2];
                 }
             }
-        Tally right3[1];
-        (void)right3;
         auto table3 = [&](const std::string& title, std::map<std::string, Tally>* m) {
             md << "### " << title << "\n\n| | type 3 top-1 exact | type 3 top-1 | type 3 top-9 | type 9 top-1 exact | "
                << "type 9 top-1 | type 9 top-9 | samples |\n|---|---|---|---|---|---|---|---|\n";

@@ -3,6 +3,8 @@
 #include "evaluation.h"
 
 #include <sys/mman.h>
+#include <sys/prctl.h>
+#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -78,6 +80,7 @@ std::vector<EvalOutcome> runEvaluation(const std::string& dataDir, int engineTyp
         const pid_t pid = fork();
         if (pid < 0) throw std::runtime_error("fork failed");
         if (pid == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGTERM);  // a worker never outlives the evaluation
             LibraryDescriptor desc{0, engineType};
             if (LoadJapaneseLibrary(&desc) != 0) _exit(3);
             std::vector<FontFace*> faces = openFaces(fonts);

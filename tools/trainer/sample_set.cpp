@@ -2,6 +2,8 @@
 #include "sample_set.h"
 
 #include <sys/mman.h>
+#include <sys/prctl.h>
+#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -165,6 +167,8 @@ SampleFeatures extractSamples(const std::vector<SampleKey>& plan, const std::vec
         const pid_t pid = fork();
         if (pid < 0) throw std::runtime_error("fork failed");
         if (pid == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGTERM);  // a worker never outlives the trainer
+            if (getppid() == 1) _exit(1);
             std::vector<FontFace*> faces = openFaces(fonts);
             float transformed[392];
             // Interleaved blocks of 64 samples keep the load even.
