@@ -69,6 +69,7 @@ TEST(ClassTable, TwinTargetsAndSharedFormsTrainTheirClass) {
     EXPECT_FALSE(glyphsOf(U'Ａ').count(U'a'));  // a and A look different
     EXPECT_TRUE(glyphsOf(U'Ｖ').count(U'∨'));   // same shape as a frequent letter
     EXPECT_TRUE(glyphsOf(U'ョ').count(U'∃'));
+    EXPECT_TRUE(glyphsOf(U'。').count(U'°'));   // a small ring either way
 }
 
 TEST(ClassTable, FixedSlotsHoldWideTallAndTurnedForms) {

@@ -126,13 +126,13 @@ std::vector<Slot> fixedSlots() {
 // as many as the table has room for get a base class, the rest go to the
 // second dictionary. Extra glyphs are forms that crop to the same image.
 const std::vector<std::vector<char32_t>> kSymbols = {
-    {0x3001},         {0x3002},           {0xFF0C, 0x2019, U','}, {0x30FB, 0xFF0E, U'.'},
+    {0x3001},         {0x3002, 0x00B0, 0x309C}, {0xFF0C, 0x2019, U','}, {0x30FB, 0xFF0E, U'.'},
     {0xFF1F, U'?'},   {0x3005},           {0x3007},               {0x3003},
     {0xFF0F, U'/'},   {0x2018},           {0x201C},               {0x201D},
     {0xFF0B, U'+'},   {0x00D7},           {0x00F7},               {0x00B1},
     {0xFF1C, U'<'},   {0xFF1E, U'>'},     {0xFF05, U'%'},         {0xFF03, U'#'},
     {0xFF06, U'&'},   {0xFF0A, U'*'},     {0xFF20, U'@'},         {0xFFE5, 0x00A5},
-    {0xFF04, U'$'},   {0x2103},           {0x00B0},               {0x203B},
+    {0xFF04, U'$'},   {0x2103},           {0x203B},
     {0x3012},         {0x2192},           {0x2190},               {0x2191},
     {0x2193},         {0x25CB},           {0x25CE},               {0x25C7},
     {0x25C6},         {0x25A1},           {0x25A0},               {0x25B3},
