@@ -86,12 +86,23 @@ TEST(DirectionPooling, SpreadTakesTheLargestOfDoubleSelfAndNeighbours) {
 
 TEST(DirectionPooling, SpreadMatchesItsDefinitionOnScatteredPlanes) {
     // The largest of twice the cell and its in-plane neighbours, written out
-    // cell by cell, against sparse and dense planes that touch every border.
+    // cell by cell, against sparse and dense planes that touch every border:
+    // values of real planes (up to 1020), up to the largest the 16-bit path
+    // takes (16383), and beyond it (one cell of 16384, and values up to 2^30).
+    struct Case {
+        uint32_t density;  // per cent of non-zero cells
+        uint32_t limit;    // values below it
+        int32_t forced;    // put at one cell unless 0
+    };
     uint32_t state = 12345;
     const auto next = [&state] { return state = state * 1103515245u + 12345u, state >> 16; };
-    for (const uint32_t density : {3u, 50u, 100u}) {
+    const auto wide = [&next] { return (next() << 16) ^ next(); };
+    for (const Case& c : {Case{3, 1021, 0}, Case{50, 1021, 0}, Case{100, 1021, 0}, Case{100, 16384, 16383},
+                          Case{50, 16384, 16384}, Case{30, 1u << 30, 0}}) {
+        const uint32_t density = c.density;
         std::vector<int32_t> plane(kNormPixels);
-        for (int32_t& v : plane) v = next() % 100 < density ? static_cast<int32_t>(next() % 1021) : 0;
+        for (int32_t& v : plane) v = next() % 100 < density ? static_cast<int32_t>(wide() % c.limit) : 0;
+        if (c.forced != 0) plane[kNormSize * 26 + 51] = c.forced;
         spreadDirectionPlane(plane.data());
         for (int32_t y = 0; y < kNormSize; ++y) {
             for (int32_t x = 0; x < kNormSize; ++x) {
@@ -102,7 +113,7 @@ TEST(DirectionPooling, SpreadMatchesItsDefinitionOnScatteredPlanes) {
                             plane[kNormSize * r + c] > expected)
                             expected = plane[kNormSize * r + c];
                 ASSERT_EQ(spreadPlane[kNormSize * y + x], expected)
-                    << "density " << density << " at (" << y << ", " << x << ")";
+                    << "density " << density << " limit " << c.limit << " at (" << y << ", " << x << ")";
             }
         }
     }
