@@ -108,17 +108,19 @@ void sumPlaneBlocks() {
 }
 
 void sampleBlockGrid(int32_t* grid) {
+    // The block grid inside a frame of two zero blocks, so the kernel needs
+    // no bounds test: blocks outside the grid add nothing either way.
+    constexpr int32_t kFramed = kBlockGrid + 4;
+    int32_t framed[kFramed * kFramed] = {};
+    for (int32_t p = 0; p < kBlockGrid; ++p) {
+        for (int32_t q = 0; q < kBlockGrid; ++q) framed[kFramed * (p + 2) + q + 2] = blockPlane[kBlockGrid * p + q];
+    }
     for (int32_t m = 0; m < kSampleGrid; ++m) {
         for (int32_t n = 0; n < kSampleGrid; ++n) {
+            const int32_t* centre = framed + kFramed * (2 * m + 2) + 2 * n + 2;
             int32_t sum = 0;
             for (int32_t i = -2; i <= 2; ++i) {
-                const int32_t row = 2 * m + i;
-                if (row < 0 || row >= kBlockGrid) continue;
-                for (int32_t j = -2; j <= 2; ++j) {
-                    const int32_t column = 2 * n + j;
-                    if (column < 0 || column >= kBlockGrid) continue;
-                    sum += samplingKernel[i + 2][j + 2] * blockPlane[kBlockGrid * row + column];
-                }
+                for (int32_t j = -2; j <= 2; ++j) sum += samplingKernel[i + 2][j + 2] * centre[kFramed * i + j];
             }
             grid[kSampleGrid * m + n] += sum;
         }
