@@ -150,7 +150,11 @@ int main(int argc, char** argv) {
         md << "\n" << items.size() << " characters (every glyph a class trains, vertical forms turned, and the "
            << "extra characters of the second dictionary); " << plan.size() << " samples per engine type.\n\n";
         std::map<std::string, Tally> byCat[2], byFont[2], bySize[2], byCond[2];
-        Tally all[2], baseOnly[2];
+        // The same tallies without the 16 px samples (below the sizes the
+        // accuracy targets are set for), reported beside the full figures.
+        constexpr int kLargeFrom = 20;
+        std::map<std::string, Tally> byCatLarge[2];
+        Tally all[2], baseOnly[2], allLarge[2], baseLarge[2];
         std::map<std::pair<uint16_t, uint16_t>, int> confusions[2];
         double micros[2] = {0, 0};
         long counted[2] = {0, 0};
@@ -172,6 +176,11 @@ int main(int argc, char** argv) {
                 all[t].add(exact, len, top9);
                 if (item.baseClass >= 0) baseOnly[t].add(exact, len, top9);
                 byCat[t][categoryName(item.category)].add(exact, len, top9);
+                if (plan[i].size >= kLargeFrom) {
+                    allLarge[t].add(exact, len, top9);
+                    if (item.baseClass >= 0) baseLarge[t].add(exact, len, top9);
+                    byCatLarge[t][categoryName(item.category)].add(exact, len, top9);
+                }
                 byFont[t][fonts[plan[i].font].name].add(exact, len, top9);
                 if (plan[i].condition == 0) bySize[t][std::to_string(plan[i].size)].add(exact, len, top9);
                 if (std::find(degradedSizes.begin(), degradedSizes.end(), plan[i].size) != degradedSizes.end())
@@ -210,15 +219,23 @@ int main(int argc, char** argv) {
             }
             md << "\n";
         };
-        md << "## Summary\n\n| | type 3 | type 9 |\n|---|---|---|\n";
-        md << "| top-1 exact, all | " << pct(all[0].pct(all[0].exact)) << " | " << pct(all[1].pct(all[1].exact)) << " |\n";
-        md << "| top-1 (look-alike pairs counted right), all | " << pct(all[0].pct(all[0].lenient)) << " | "
-           << pct(all[1].pct(all[1].lenient)) << " |\n";
-        md << "| top-9, all | " << pct(all[0].pct(all[0].top9)) << " | " << pct(all[1].pct(all[1].top9)) << " |\n";
-        md << "| top-1, characters with a base class | " << pct(baseOnly[0].pct(baseOnly[0].lenient)) << " | "
-           << pct(baseOnly[1].pct(baseOnly[1].lenient)) << " |\n";
+        md << "## Summary\n\nAll sizes, and (right) without the 16 px samples.\n\n"
+           << "| | type 3 | type 9 | type 3, >= " << kLargeFrom << " px | type 9, >= " << kLargeFrom << " px |\n"
+           << "|---|---|---|---|---|\n";
+        auto summaryRow = [&](const char* label, const Tally* a, const Tally* b, long Tally::*field) {
+            md << "| " << label << " | " << pct(a[0].pct(a[0].*field)) << " | " << pct(a[1].pct(a[1].*field)) << " | "
+               << pct(b[0].pct(b[0].*field)) << " | " << pct(b[1].pct(b[1].*field)) << " |\n";
+        };
+        summaryRow("top-1 exact, all", all, allLarge, &Tally::exact);
+        summaryRow("top-1 (look-alike pairs counted right), all", all, allLarge, &Tally::lenient);
+        summaryRow("top-9, all", all, allLarge, &Tally::top9);
+        summaryRow("top-1, characters with a base class", baseOnly, baseLarge, &Tally::lenient);
+        summaryRow("top-9, characters with a base class", baseOnly, baseLarge, &Tally::top9);
+        md << "| samples per type | " << all[0].n << " | " << all[1].n << " | " << allLarge[0].n << " | "
+           << allLarge[1].n << " |\n";
         md << "| microseconds per character (mean, " << workers << " processes in parallel) | "
-           << pct(micros[0] / std::max(1L, counted[0])) << " | " << pct(micros[1] / std::max(1L, counted[1])) << " |\n";
+           << pct(micros[0] / std::max(1L, counted[0])) << " | " << pct(micros[1] / std::max(1L, counted[1]))
+           << " | | |\n";
         md << "\nCoarse recall (the class among the coarse candidates, type 3): " << pct(100.0 * coarseHit / std::max(1L, coarseN))
            << " % of " << coarseN << " samples (";
         for (const auto& kv : coarseByCat)
@@ -240,6 +257,7 @@ int main(int argc, char** argv) {
            << " samples); both clear: " << pct(100.0 * bothClear[1] / std::max(1L, bothClear[0] + bothClear[1]))
            << " % right (" << bothClear[0] + bothClear[1] << " samples).\n\n";
         table3("By category", byCat);
+        table3("By category, sizes >= " + std::to_string(kLargeFrom) + " px", byCatLarge);
         table3("By font", byFont);
         table3("By size (clean)", bySize);
         std::string degradedLabel;
@@ -289,7 +307,12 @@ int main(int argc, char** argv) {
             js << ", \"type" << types[t] << "\": {\"top1_exact\": " << pct(all[t].pct(all[t].exact))
                << ", \"top1\": " << pct(all[t].pct(all[t].lenient)) << ", \"top9\": " << pct(all[t].pct(all[t].top9));
             for (const auto& kv : byCat[t]) js << ", \"" << kv.first << "_top1\": " << pct(kv.second.pct(kv.second.lenient));
-            js << "}";
+            js << ", \"from_" << kLargeFrom << "px\": {\"top1\": " << pct(allLarge[t].pct(allLarge[t].lenient))
+               << ", \"top9\": " << pct(allLarge[t].pct(allLarge[t].top9))
+               << ", \"base_top1\": " << pct(baseLarge[t].pct(baseLarge[t].lenient));
+            for (const auto& kv : byCatLarge[t])
+                js << ", \"" << kv.first << "_top1\": " << pct(kv.second.pct(kv.second.lenient));
+            js << "}}";
         }
         js << ", \"coarse_recall\": " << pct(100.0 * coarseHit / std::max(1L, coarseN)) << "}\n";
         if (!json.empty()) {
