@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,9 @@ struct PageCase {
     bool vertical;
     std::vector<std::u32string> lines;
 };
+
+// Test listings show the case's name rather than its bytes.
+void PrintTo(const PageCase& c, std::ostream* os) { *os << c.name; }
 
 class RenderedPageRead : public ::testing::TestWithParam<PageCase> {};
 
