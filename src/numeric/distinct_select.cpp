@@ -1,6 +1,15 @@
-// distinct_select.cpp - top-k selection by radix sort when no tie can matter.
+// distinct_select.cpp - top-k selection that sorts only what it keeps, when no
+// tie can matter.
+//
+// The scores become 32-bit keys whose unsigned order is the float order. One
+// histogram over the ten highest bits in which the keys differ finds the
+// bucket holding the (m+1)-th smallest key; only the entries of that bucket
+// and the ones below it are placed (a counting sort by bucket) and sorted
+// within their buckets by (key, position). The first m + 1 of them are then
+// checked for equal keys before the list is touched.
 #include "numeric/distinct_select.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -10,6 +19,9 @@ namespace nokari {
 namespace {
 
 constexpr int kShortList = 48;  // below this the quicksort is as fast
+constexpr int kDigitBits = 10;
+constexpr int kBuckets = 1 << kDigitBits;
+constexpr int kInsertionLimit = 16;  // longer buckets go through std::sort
 
 // A key whose unsigned order is the order of the floats; -0 is made +0 first,
 // so that the two zeros, which compare equal, give equal keys.
@@ -21,38 +33,27 @@ inline uint32_t orderKey(float score) {
     return bits ^ mask;
 }
 
-// Stable LSD radix sort of `count` (key << 32 | position) values by key:
-// four passes of 8 bits, all four histograms counted in one sweep, and a
-// pass skipped when every key has the same digit there. `spare` has room
-// for `count` values.
-void radixSort(uint64_t* values, uint64_t* spare, int count) {
-    uint32_t start[4][256] = {};
-    for (int i = 0; i < count; ++i) {
-        const uint32_t key = static_cast<uint32_t>(values[i] >> 32);
-        ++start[0][key & 0xFF];
-        ++start[1][(key >> 8) & 0xFF];
-        ++start[2][(key >> 16) & 0xFF];
-        ++start[3][key >> 24];
+inline int highestBit(uint32_t v) {
+    int h = 0;
+    while (v >>= 1) ++h;
+    return h;
+}
+
+// Sorts values[0 .. n) ascending; n is usually 1 to 3.
+void sortBucket(uint64_t* values, int n) {
+    if (n > kInsertionLimit) {
+        std::sort(values, values + n);
+        return;
     }
-    uint64_t* from = values;
-    uint64_t* to = spare;
-    const uint32_t first = static_cast<uint32_t>(values[0] >> 32);
-    for (int pass = 0; pass < 4; ++pass) {
-        const int shift = 32 + 8 * pass;
-        uint32_t* bucket = start[pass];
-        if (bucket[(first >> (8 * pass)) & 0xFF] == static_cast<uint32_t>(count)) continue;  // one digit only
-        uint32_t sum = 0;
-        for (int b = 0; b < 256; ++b) {
-            const uint32_t n = bucket[b];
-            bucket[b] = sum;
-            sum += n;
+    for (int i = 1; i < n; ++i) {
+        const uint64_t v = values[i];
+        int j = i;
+        while (j > 0 && values[j - 1] > v) {
+            values[j] = values[j - 1];
+            --j;
         }
-        for (int i = 0; i < count; ++i) to[bucket[(from[i] >> shift) & 0xFF]++] = from[i];
-        uint64_t* t = from;
-        from = to;
-        to = t;
+        values[j] = v;
     }
-    if (from != values) std::memcpy(values, from, static_cast<std::size_t>(count) * sizeof(uint64_t));
 }
 
 }  // namespace
@@ -61,8 +62,12 @@ bool selectTopCandidatesDistinct(Candidate* list, int count, int k) {
     if (count < kShortList || count > kDistinctSelectLimit) return false;
     int m = k < count ? k : count;
     if (m < 0) m = 0;
-    uint64_t keys[kDistinctSelectLimit];
-    uint64_t spare[kDistinctSelectLimit];
+    // The first m + 1 keys in order must all differ (the (m+1)-th only when
+    // there is one).
+    const int checked = m < count ? m + 1 : m;
+
+    uint32_t keys[kDistinctSelectLimit];
+    uint32_t differing = 0;
     for (int i = 0; i < count; ++i) {
         const float s = list[i].score;
         if (s != s) return false;  // NaN: the quicksort's answer depends on where it sits
@@ -71,18 +76,70 @@ bool selectTopCandidatesDistinct(Candidate* list, int count, int k) {
         uint32_t bits;
         std::memcpy(&bits, &s, sizeof bits);
         if ((bits & 0x7F800000u) == 0 && (bits & 0x007FFFFFu) != 0) return false;
-        keys[i] = (static_cast<uint64_t>(orderKey(s)) << 32) | static_cast<uint32_t>(i);
+        keys[i] = orderKey(s);
+        differing |= keys[i] ^ keys[0];
     }
-    radixSort(keys, spare, count);
-    // The first m + 1 sorted keys must all differ (the (m+1)-th only when
-    // there is one).
-    const int checked = m < count ? m + 1 : m;
+    if (differing == 0 && checked >= 2) return false;  // every score the same
+
+    // Above bit `top` every key has the same bits, so the digit below orders
+    // the keys as far as it reaches.
+    const int top = highestBit(differing);
+    const int shift = top >= kDigitBits ? top - (kDigitBits - 1) : 0;
+    uint16_t start[kBuckets + 1] = {};
+    for (int i = 0; i < count; ++i) ++start[((keys[i] >> shift) & (kBuckets - 1)) + 1];
+    // start[b] becomes the place of bucket b's first entry; `last` is the
+    // bucket that reaches `checked` entries.
+    int last = 0;
+    int placed = 0;
+    for (int b = 0; b < kBuckets; ++b) {
+        const int n = start[b + 1];
+        start[b + 1] = static_cast<uint16_t>(placed + n);
+        start[b] = static_cast<uint16_t>(placed);
+        placed += n;
+        if (placed >= checked) {
+            last = b;
+            break;
+        }
+    }
+    // (key, position) of every entry in buckets 0 .. last, bucket by bucket.
+    // Without branches: an entry of a later bucket is written to the spare
+    // place behind the others (next[kBuckets]) and overwritten by the next.
+    uint64_t chosen[kDistinctSelectLimit + 1];
+    uint16_t next[kBuckets + 1];
+    std::memcpy(next, start, static_cast<std::size_t>(last + 1) * sizeof(uint16_t));
+    next[kBuckets] = static_cast<uint16_t>(kDistinctSelectLimit);
+    for (int i = 0; i < count; ++i) {
+        const uint32_t b = (keys[i] >> shift) & (kBuckets - 1);
+        const bool in = b <= static_cast<uint32_t>(last);
+        const uint32_t slot = in ? b : static_cast<uint32_t>(kBuckets);
+        chosen[next[slot]] = (static_cast<uint64_t>(keys[i]) << 32) | static_cast<uint32_t>(i);
+        next[slot] = static_cast<uint16_t>(next[slot] + (in ? 1 : 0));
+    }
+    for (int b = 0; b <= last; ++b) {
+        const int n = start[b + 1] - start[b];
+        if (n > 1) sortBucket(chosen + start[b], n);
+    }
     for (int j = 1; j < checked; ++j) {
-        if ((keys[j] >> 32) == (keys[j - 1] >> 32)) return false;
+        if ((chosen[j] >> 32) == (chosen[j - 1] >> 32)) return false;
     }
-    Candidate copy[kDistinctSelectLimit];
-    std::memcpy(copy, list, static_cast<std::size_t>(count) * sizeof(Candidate));
-    for (int j = 0; j < count; ++j) list[j] = copy[static_cast<uint32_t>(keys[j])];
+
+    // The m kept entries in their order, the others behind them in their
+    // old order. They move from the back, so the place written is always at
+    // or behind the entry read and holds nothing still needed; a kept entry
+    // is written too and overwritten by the next, which saves a branch.
+    Candidate kept[kDistinctSelectLimit];
+    uint8_t taken[kDistinctSelectLimit] = {};
+    for (int j = 0; j < m; ++j) {
+        const uint32_t i = static_cast<uint32_t>(chosen[j]);
+        kept[j] = list[i];
+        taken[i] = 1;
+    }
+    int write = count - 1;
+    for (int i = count - 1; i >= 0; --i) {
+        list[write] = list[i];
+        write -= 1 - taken[i];
+    }
+    std::memcpy(list, kept, static_cast<std::size_t>(m) * sizeof(Candidate));
     list[m].classIndex = kEndMarker;
     return true;
 }

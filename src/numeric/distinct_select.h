@@ -4,11 +4,12 @@
 // order among equal scores is part of the engine's results. When the m
 // smallest scores are all different and the m-th is smaller than every other
 // score, the first m places are the same whatever the algorithm, so a
-// branch-free radix sort can fill them instead. This entry does exactly that
-// and declines (changing nothing) whenever the answer could depend on the
-// tie order: equal scores among the first m + 1, a NaN, or a list too long
-// for its buffers. The places behind the marker hold the remaining entries
-// in another order than the quicksort leaves them; nothing reads them.
+// selection that sorts only the entries it keeps can fill them instead. This
+// entry does exactly that and declines (changing nothing) whenever the answer
+// could depend on the tie order: equal scores among the first m + 1, a NaN, a
+// subnormal, or a list too long for its buffers. The places behind the marker
+// hold the remaining entries in their old order, not in the order the
+// quicksort leaves them; nothing reads them.
 #ifndef NOKARI_NUMERIC_DISTINCT_SELECT_H
 #define NOKARI_NUMERIC_DISTINCT_SELECT_H
 

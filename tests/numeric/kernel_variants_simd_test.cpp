@@ -379,7 +379,11 @@ struct SelectCase {
     int k;
     int duplicates;   // how many entries copy the score of another
     int copied;       // which score they copy: 0 one of the k smallest, 1 one above them, 2 the k-th
-    bool expectFast;  // the radix path must take the list
+    bool expectFast;  // the fast path must take the list
+    // How the scores lie: 0 over many binades; 1 between 1000 and 2000
+    // and one far outlier (a few buckets of the histogram hold nearly all); 2
+    // neighbouring floats (keys differing only in their lowest bits).
+    int spread = 0;
 };
 
 TEST(DistinctSelect, MatchesTheQuicksortOrDeclines) {
@@ -393,14 +397,27 @@ TEST(DistinctSelect, MatchesTheQuicksortOrDeclines) {
         {"tie_at_the_cut", 800, 300, 1, 2, false},
         {"short_list", 20, 10, 0, 0, false},
         {"too_long", kDistinctSelectLimit + 1, 20, 0, 0, false},
+        {"longest", kDistinctSelectLimit, 300, 0, 0, true},
+        {"one_bucket_distinct", 800, 300, 0, 0, true, 1},
+        {"one_bucket_ties_above_the_cut", 800, 300, 40, 1, true, 1},
+        {"one_bucket_tie_among_the_kept", 800, 300, 1, 0, false, 1},
+        {"neighbouring_floats", 200, 199, 0, 0, true, 2},
+        {"neighbouring_floats_tie_at_the_cut", 200, 150, 1, 2, false, 2},
     };
     Random random(21);
     for (const SelectCase& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<Candidate> list(c.count + 1);
-        for (int i = 0; i < c.count; ++i) {
-            list[i] = Candidate{static_cast<uint16_t>(i), static_cast<float>(i), std::fabs(random.wide(1e6f))};
+        std::vector<float> scores(c.count);
+        float neighbour = 5.0f;
+        for (float& score : scores) {
+            score = std::fabs(random.wide(1e6f));
+            if (c.spread == 1) score = 1000.0f + std::uniform_real_distribution<float>(0.0f, 1000.0f)(random.engine);
+            if (c.spread == 2) score = neighbour = std::nextafter(neighbour, 6.0f);
         }
+        if (c.spread == 1) scores[random.index(c.count)] = 1e30f;
+        if (c.spread == 2) std::shuffle(scores.begin(), scores.end(), random.engine);
+        for (int i = 0; i < c.count; ++i) list[i] = Candidate{static_cast<uint16_t>(i), static_cast<float>(i), scores[i]};
         // Copies of a kept score (or of one above the cut).
         std::vector<Candidate> sorted(list.begin(), list.begin() + c.count);
         std::sort(sorted.begin(), sorted.end(), [](const Candidate& a, const Candidate& b) { return a.score < b.score; });
@@ -427,6 +444,10 @@ TEST(DistinctSelect, MatchesTheQuicksortOrDeclines) {
             ASSERT_EQ(bitsOf(expected[i].score), bitsOf(actual[i].score)) << "place " << i;
         }
         EXPECT_EQ(actual[m].classIndex, kEndMarker);
+        // The entries behind the marker are the others, each once.
+        std::vector<int> seen(c.count, 0);
+        for (int i = 0; i < c.count; ++i) ++seen[static_cast<int>(actual[i].distance)];
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), c.count);
     }
 }
 
