@@ -103,7 +103,13 @@ std::wstring defaultFolder() {
         const std::string::size_type slash = library.find_last_of('/');
         if (slash != std::string::npos) {
             const std::string libDir = library.substr(0, slash);
-            const std::string installed = libDir + "/" NOKARI_INSTALL_DATA_FROM_LIBDIR;
+            std::string installed = libDir + "/" NOKARI_INSTALL_DATA_FROM_LIBDIR;
+            // Resolved, so that messages show a plain folder rather than
+            // lib/../share/nokari (or bin/../lib/... from a relative run path).
+            if (char* resolved = realpath(installed.c_str(), nullptr)) {
+                installed = resolved;
+                std::free(resolved);
+            }
             if (holdsDictionary(installed)) return widen(installed);
         }
     }
