@@ -56,6 +56,34 @@ void sortBucket(uint64_t* values, int n) {
     }
 }
 
+// Writes the keys of the scores of list[0 .. count) and answers the bits in
+// which any two differ, or answers false when a score is a NaN (the
+// quicksort's answer depends on where it sits) or a subnormal (those compare
+// as zero when the caller runs with denormals treated as zero, which the keys
+// would not show).
+bool scoreKeys(const Candidate* list, int count, uint32_t* keys, uint32_t* differing) {
+    uint32_t d = 0;
+    for (int i = 0; i < count; ++i) {
+        const float s = list[i].score;
+        if (s != s) return false;
+        uint32_t bits;
+        std::memcpy(&bits, &s, sizeof bits);
+        if ((bits & 0x7F800000u) == 0 && (bits & 0x007FFFFFu) != 0) return false;
+        keys[i] = orderKey(s);
+        d |= keys[i] ^ keys[0];
+    }
+    *differing = d;
+    return true;
+}
+
+// The shift of the digit: above bit highestBit(differing) every key has the
+// same bits, so the kDigitBits bits that end there order the keys as far as
+// they reach.
+inline int digitShift(uint32_t differing) {
+    const int top = highestBit(differing);
+    return top >= kDigitBits ? top - (kDigitBits - 1) : 0;
+}
+
 }  // namespace
 
 bool selectTopCandidatesDistinct(Candidate* list, int count, int k) {
@@ -68,23 +96,10 @@ bool selectTopCandidatesDistinct(Candidate* list, int count, int k) {
 
     uint32_t keys[kDistinctSelectLimit];
     uint32_t differing = 0;
-    for (int i = 0; i < count; ++i) {
-        const float s = list[i].score;
-        if (s != s) return false;  // NaN: the quicksort's answer depends on where it sits
-        // Subnormals compare as zero when the caller runs with denormals
-        // treated as zero, which the keys would not show.
-        uint32_t bits;
-        std::memcpy(&bits, &s, sizeof bits);
-        if ((bits & 0x7F800000u) == 0 && (bits & 0x007FFFFFu) != 0) return false;
-        keys[i] = orderKey(s);
-        differing |= keys[i] ^ keys[0];
-    }
+    if (!scoreKeys(list, count, keys, &differing)) return false;
     if (differing == 0 && checked >= 2) return false;  // every score the same
 
-    // Above bit `top` every key has the same bits, so the digit below orders
-    // the keys as far as it reaches.
-    const int top = highestBit(differing);
-    const int shift = top >= kDigitBits ? top - (kDigitBits - 1) : 0;
+    const int shift = digitShift(differing);
     uint16_t start[kBuckets + 1] = {};
     for (int i = 0; i < count; ++i) ++start[((keys[i] >> shift) & (kBuckets - 1)) + 1];
     // start[b] becomes the place of bucket b's first entry; `last` is the
@@ -141,6 +156,62 @@ bool selectTopCandidatesDistinct(Candidate* list, int count, int k) {
     }
     std::memcpy(list, kept, static_cast<std::size_t>(m) * sizeof(Candidate));
     list[m].classIndex = kEndMarker;
+    return true;
+}
+
+bool selectSmallestUnordered(Candidate* list, int count, int k) {
+    if (k < 0) k = 0;
+    if (count <= k) {
+        list[count].classIndex = kEndMarker;
+        return true;
+    }
+    if (count > kDistinctSelectLimit) return false;
+    uint32_t keys[kDistinctSelectLimit];
+    uint32_t differing = 0;
+    if (!scoreKeys(list, count, keys, &differing)) return false;
+    if (differing == 0) return k == 0 ? (list[0].classIndex = kEndMarker, true) : false;
+
+    const int shift = digitShift(differing);
+    uint16_t counts[kBuckets] = {};
+    for (int i = 0; i < count; ++i) ++counts[(keys[i] >> shift) & (kBuckets - 1)];
+    // The bucket of the (k+1)-th smallest key and the number below it.
+    int cut = 0;
+    int below = 0;
+    while (below + counts[cut] <= k) below += counts[cut++];
+    // The keys of that bucket in order: the first k - below of them are
+    // kept, and the last kept must be smaller than the next.
+    uint32_t inCut[kDistinctSelectLimit];
+    int n = 0;
+    for (int i = 0; i < count; ++i) {
+        inCut[n] = keys[i];
+        n += ((keys[i] >> shift) & (kBuckets - 1)) == static_cast<uint32_t>(cut) ? 1 : 0;
+    }
+    const int fromCut = k - below;
+    if (n > kInsertionLimit) {
+        std::sort(inCut, inCut + n);
+    } else {
+        for (int i = 1; i < n; ++i) {
+            const uint32_t v = inCut[i];
+            int j = i;
+            for (; j > 0 && inCut[j - 1] > v; --j) inCut[j] = inCut[j - 1];
+            inCut[j] = v;
+        }
+    }
+    if (fromCut > 0 && inCut[fromCut - 1] == inCut[fromCut]) return false;
+    // Kept: every key of a lower bucket, and the keys of the cut's bucket up
+    // to its last kept one (none when fromCut is 0).
+    const uint32_t cutBucket = static_cast<uint32_t>(cut);
+    const uint32_t lastKept = fromCut > 0 ? inCut[fromCut - 1] : 0;
+    Candidate kept[kDistinctSelectLimit + 1];
+    int w = 0;
+    for (int i = 0; i < count; ++i) {
+        const uint32_t b = (keys[i] >> shift) & (kBuckets - 1);
+        const bool in = b < cutBucket || (b == cutBucket && fromCut > 0 && keys[i] <= lastKept);
+        kept[w] = list[i];
+        w += in ? 1 : 0;
+    }
+    std::memcpy(list, kept, static_cast<std::size_t>(k) * sizeof(Candidate));
+    list[k].classIndex = kEndMarker;
     return true;
 }
 

@@ -24,6 +24,15 @@ constexpr int kDistinctSelectLimit = 1024;
 // answers false without touching the list.
 bool selectTopCandidatesDistinct(Candidate* list, int count, int k);
 
+// Moves the k entries of smallest score to places 0 .. k - 1, in their old
+// relative order, and writes the end marker at place k (at place count
+// when count <= k, moving nothing). Answers false without touching the list
+// when the k-th and (k+1)-th smallest scores are equal (which entries are
+// kept would then depend on the tie order), a score is a NaN or a
+// subnormal, or count > kDistinctSelectLimit. The places behind the marker
+// are left in no particular state.
+bool selectSmallestUnordered(Candidate* list, int count, int k);
+
 // selectTopCandidatesDistinct, else selectTopCandidates.
 void selectTopCandidatesFast(Candidate* list, int count, int k);
 

@@ -15,12 +15,13 @@
 //   eight, and positions are added in increasing order, so each class keeps
 //   its own left-to-right order.
 // Every difference, product and sum is a separate instruction (no FMA).
-// The two long rankings of the cluster path (200 clusters, the gathered
-// classes) go through selectTopCandidatesFast, which
-// gives the quicksort's places whenever they cannot depend on its tie order
-// and leaves the list to the quicksort otherwise.
+// The rankings of the cluster path use the selections of distinct_select.h,
+// which give the quicksort's places whenever they cannot depend on its tie
+// order; wherever they could, the path runs the quicksort steps as the
+// scalar reference does.
 
 #include <cstdint>
+#include <cstring>
 
 #include "classify/candidate_list.h"
 #include "classify/character_set_variants.h"
@@ -309,8 +310,12 @@ void classifyFixedListV(EngineState& state, bool bit0Set) {
     state.candidateCount = smaller(n, kFixedListKeep);
 }
 
-int walkClustersV(const EngineState& state, const Candidate* ranked, bool bit0Set, Candidate* list, int capacity) {
+// *ranOut is set when the walk reached the end of `ranked` without being
+// stopped by the limit or the capacity.
+int walkClustersV(const EngineState& state, const Candidate* ranked, bool bit0Set, Candidate* list, int capacity,
+                  bool* ranOut) {
     int n = 0;
+    *ranOut = false;
     for (int r = 0; ranked[r].classIndex != kEndMarker; ++r) {
         const int start = state.clusterStart[ranked[r].classIndex];
         if (start < 0 || start >= nokari::kClusterMemberSlots) continue;
@@ -322,27 +327,15 @@ int walkClustersV(const EngineState& state, const Candidate* ranked, bool bit0Se
             list[n].classIndex = c;
             ++n;
         }
-        if (n >= kClusterWalkLimit) break;
+        if (n >= kClusterWalkLimit) return n;
     }
+    *ranOut = true;
     return n;
 }
 
-void classifyClusterTreeV(EngineState& state, bool bit0Set) {
+// The 20-value partial distances of the gathered classes list[0 .. n).
+void prefilterDistancesV(const EngineState& state, const float* x, Candidate* list, int n) {
     const int dim = state.featureDim;
-    const float* x = state.featureVector;
-    Candidate* list = state.candidates;
-
-    Candidate ranked[nokari::kClusterCount];
-    for (int r = 0; r < nokari::kClusterCount; ++r) {
-        ranked[r].classIndex = static_cast<uint16_t>(r);
-        ranked[r].distance = 0.0f;
-        ranked[r].score = eightLaneSquared(x, state.clusterCentres[r], 0, nokari::kClusterDim);
-    }
-    nokari::selectTopCandidatesFast(ranked, nokari::kClusterCount, kClustersWalked);
-
-    const int n = walkClustersV(state, ranked, bit0Set, list, state.classCount);
-    list[n].classIndex = kEndMarker;
-
     const int16_t* means = state.classMeans;
     if (dim >= kPrefilterWidth) {
         sequentialDistances(
@@ -354,16 +347,70 @@ void classifyClusterTreeV(EngineState& state, bool bit0Set) {
                                               kPrefilterWidth);
         }
     }
-    nokari::selectTopCandidatesFast(list, n, kPrefilterKeep);
+}
 
-    const int completed = smaller(n, kPrefilterKeep);
-    for (int i = 0; i < completed; ++i) {
-        const int16_t* mean = means + static_cast<long>(list[i].classIndex) * dim;
+// Adds the rest of the distance to list[0 .. count).
+void completeDistancesV(const EngineState& state, const float* x, Candidate* list, int count) {
+    const int dim = state.featureDim;
+    for (int i = 0; i < count; ++i) {
+        const int16_t* mean = state.classMeans + static_cast<long>(list[i].classIndex) * dim;
         const float rest = eightLaneSquared(x, mean, kPrefilterWidth, dim - kPrefilterWidth);
         const float total = list[i].score + rest;
         list[i].score = total;
         list[i].distance = total;
     }
+}
+
+// Clusters ranked before the walk is tried: the walk rarely needs more
+// than about 60 of them to gather its 800 classes.
+constexpr int kClusterPrefix = 96;
+
+void classifyClusterTreeV(EngineState& state, bool bit0Set) {
+    const float* x = state.featureVector;
+    Candidate* list = state.candidates;
+
+    Candidate scored[nokari::kClusterCount];
+    for (int r = 0; r < nokari::kClusterCount; ++r) {
+        scored[r].classIndex = static_cast<uint16_t>(r);
+        scored[r].distance = 0.0f;
+        scored[r].score = eightLaneSquared(x, state.clusterCentres[r], 0, nokari::kClusterDim);
+    }
+    // The walk reads only the clusters it reaches. When the nearest
+    // kClusterPrefix + 1 are all different, their places are those of the
+    // full ranking; if the walk runs past them, the full ranking is made.
+    Candidate ranked[nokari::kClusterCount];
+    std::memcpy(ranked, scored, sizeof ranked);
+    bool ranOut = true;
+    int n = 0;
+    if (nokari::selectTopCandidatesDistinct(ranked, nokari::kClusterCount, kClusterPrefix)) {
+        n = walkClustersV(state, ranked, bit0Set, list, state.classCount, &ranOut);
+    }
+    if (ranOut) {
+        std::memcpy(ranked, scored, sizeof ranked);
+        nokari::selectTopCandidatesFast(ranked, nokari::kClusterCount, kClustersWalked);
+        n = walkClustersV(state, ranked, bit0Set, list, state.classCount, &ranOut);
+    }
+    list[n].classIndex = kEndMarker;
+    prefilterDistancesV(state, x, list, n);
+
+    // Which classes are kept after the partial distances, and the order of
+    // the completed ones, do not depend on the order of the kept ones when
+    // the 300th partial distance is below the 301st and the 21 smallest
+    // totals all differ; then no sort of the 300 is needed. Otherwise the
+    // reference steps run again on the gathered list in its walked order.
+    const int completed = smaller(n, kPrefilterKeep);
+    if (nokari::selectSmallestUnordered(list, n, kPrefilterKeep)) {
+        completeDistancesV(state, x, list, completed);
+        if (nokari::selectTopCandidatesDistinct(list, completed, kCoarseKeep)) {
+            state.candidateCount = smaller(n, kCoarseKeep);
+            return;
+        }
+        walkClustersV(state, ranked, bit0Set, list, state.classCount, &ranOut);
+        list[n].classIndex = kEndMarker;
+        prefilterDistancesV(state, x, list, n);
+    }
+    nokari::selectTopCandidatesFast(list, n, kPrefilterKeep);
+    completeDistancesV(state, x, list, completed);
     // Twenty of at most 300: the quicksort is as fast here.
     nokari::selectTopCandidates(list, completed, kCoarseKeep);
     state.candidateCount = smaller(n, kCoarseKeep);

@@ -314,6 +314,42 @@ TEST_P(VectorVariant, CoarseClassifyKeepsTieOrder) {
     }
 }
 
+// Pairs of classes of one cluster given the same mean: their distances tie
+// among the kept and the nearest, so the vector path must fall back to the
+// reference steps exactly where the order of a tie shows. With most
+// clusters emptied the walk runs past the clusters ranked first.
+TEST_P(VectorVariant, CoarseClassifyWithTwinMeansAndSparseClusters) {
+    const std::string folder = NOKARI_SOURCE_DATA_DIR;
+    const dictio::DictionarySet set = std::ifstream(folder + "/jpprint.dat")
+                                          ? dictio::readDictionaryFiles(folder)
+                                          : test_support::fixtureDictionarySet(3);
+    for (const bool sparse : {false, true}) {
+        SCOPED_TRACE(sparse ? "sparse clusters" : "all clusters");
+        CoarseState s(set);
+        if (sparse) {
+            for (int r = 0; r < kClusterCount; ++r)
+                if (r % 4 != 0) s.state.clusterStart[r] = -1;
+        }
+        Random random(18);
+        for (int trial = 0; trial < 40; ++trial) {
+            // Two members of one cluster, the second made a copy of the first.
+            int r = random.index(kClusterCount);
+            while (s.state.clusterStart[r] < 0) r = random.index(kClusterCount);
+            const int start = s.state.clusterStart[r];
+            const int a = s.state.clusterMembers[start];
+            const int b = s.state.clusterMembers[start + 1];
+            if (a == kEndMarker || b == kEndMarker || a >= kClassCount || b >= kClassCount) continue;
+            std::copy_n(s.means.begin() + static_cast<long>(a) * kFeatureDim, kFeatureDim,
+                        s.means.begin() + static_cast<long>(b) * kFeatureDim);
+            s.state.shapeClass = 0;
+            s.state.recognitionFlags = static_cast<uint8_t>(trial % 2);
+            s.nearClass(a, trial % 3 == 0 ? 3000.0f : 30.0f, random);
+            SCOPED_TRACE("trial " + std::to_string(trial));
+            expectSameCoarse(s, variant().coarseClassify);
+        }
+    }
+}
+
 // ---- the table and its choice at load ----
 
 TEST(KernelVariantTable, LoadInstallsTheForcedVariant) {
@@ -380,6 +416,7 @@ struct SelectCase {
     int duplicates;   // how many entries copy the score of another
     int copied;       // which score they copy: 0 one of the k smallest, 1 one above them, 2 the k-th
     bool expectFast;  // the fast path must take the list
+    bool expectUnordered;  // selectSmallestUnordered must take it
     // How the scores lie: 0 over many binades; 1 between 1000 and 2000
     // and one far outlier (a few buckets of the histogram hold nearly all); 2
     // neighbouring floats (keys differing only in their lowest bits).
@@ -388,21 +425,21 @@ struct SelectCase {
 
 TEST(DistinctSelect, MatchesTheQuicksortOrDeclines) {
     const SelectCase cases[] = {
-        {"distinct", 800, 300, 0, 0, true},
-        {"distinct_full_sort", 200, 199, 0, 0, true},
-        {"k_beyond_count", 100, 300, 0, 0, true},
-        {"k_zero", 100, 0, 0, 0, true},
-        {"ties_only_above_the_cut", 800, 300, 40, 1, true},
-        {"ties_among_the_kept", 800, 300, 3, 0, false},
-        {"tie_at_the_cut", 800, 300, 1, 2, false},
-        {"short_list", 20, 10, 0, 0, false},
-        {"too_long", kDistinctSelectLimit + 1, 20, 0, 0, false},
-        {"longest", kDistinctSelectLimit, 300, 0, 0, true},
-        {"one_bucket_distinct", 800, 300, 0, 0, true, 1},
-        {"one_bucket_ties_above_the_cut", 800, 300, 40, 1, true, 1},
-        {"one_bucket_tie_among_the_kept", 800, 300, 1, 0, false, 1},
-        {"neighbouring_floats", 200, 199, 0, 0, true, 2},
-        {"neighbouring_floats_tie_at_the_cut", 200, 150, 1, 2, false, 2},
+        {"distinct", 800, 300, 0, 0, true, true},
+        {"distinct_full_sort", 200, 199, 0, 0, true, true},
+        {"k_beyond_count", 100, 300, 0, 0, true, true},
+        {"k_zero", 100, 0, 0, 0, true, true},
+        {"ties_only_above_the_cut", 800, 300, 40, 1, true, true},
+        {"ties_among_the_kept", 800, 300, 3, 0, false, true},
+        {"tie_at_the_cut", 800, 300, 1, 2, false, false},
+        {"short_list", 20, 10, 0, 0, false, true},
+        {"too_long", kDistinctSelectLimit + 1, 20, 0, 0, false, false},
+        {"longest", kDistinctSelectLimit, 300, 0, 0, true, true},
+        {"one_bucket_distinct", 800, 300, 0, 0, true, true, 1},
+        {"one_bucket_ties_above_the_cut", 800, 300, 40, 1, true, true, 1},
+        {"one_bucket_tie_among_the_kept", 800, 300, 1, 0, false, true, 1},
+        {"neighbouring_floats", 200, 199, 0, 0, true, true, 2},
+        {"neighbouring_floats_tie_at_the_cut", 200, 150, 1, 2, false, false, 2},
     };
     Random random(21);
     for (const SelectCase& c : cases) {
@@ -432,13 +469,36 @@ TEST(DistinctSelect, MatchesTheQuicksortOrDeclines) {
         std::vector<Candidate> expected = list;
         std::vector<Candidate> actual = list;
         selectTopCandidates(expected.data(), c.count, c.k);
+        const int m = std::min(c.k, c.count);
+
+        // Unordered: the same entries as the quicksort's first m, in their
+        // old order (their class index is their old place).
+        std::vector<Candidate> unordered = list;
+        const bool taken = selectSmallestUnordered(unordered.data(), c.count, c.k);
+        EXPECT_EQ(taken, c.expectUnordered);
+        if (!taken) {
+            EXPECT_EQ(std::memcmp(unordered.data(), list.data(), list.size() * sizeof(Candidate)), 0)
+                << "declined but changed";
+        } else {
+            std::vector<uint16_t> want, got;
+            for (int i = 0; i < m; ++i) {
+                want.push_back(expected[i].classIndex);
+                got.push_back(unordered[i].classIndex);
+                if (i > 0) {
+                    EXPECT_LT(unordered[i - 1].classIndex, unordered[i].classIndex) << "place " << i;
+                }
+            }
+            std::sort(want.begin(), want.end());
+            EXPECT_EQ(want, got);
+            EXPECT_EQ(unordered[m].classIndex, kEndMarker);
+        }
+
         const bool fast = selectTopCandidatesDistinct(actual.data(), c.count, c.k);
         EXPECT_EQ(fast, c.expectFast);
         if (!fast) {
             EXPECT_EQ(std::memcmp(actual.data(), list.data(), list.size() * sizeof(Candidate)), 0) << "declined but changed";
             continue;
         }
-        const int m = std::min(c.k, c.count);
         for (int i = 0; i < m; ++i) {
             ASSERT_EQ(expected[i].classIndex, actual[i].classIndex) << "place " << i;
             ASSERT_EQ(bitsOf(expected[i].score), bitsOf(actual[i].score)) << "place " << i;
@@ -453,7 +513,7 @@ TEST(DistinctSelect, MatchesTheQuicksortOrDeclines) {
 
 TEST(DistinctSelect, DeclinesWhereComparisonsCannotOrder) {
     // A NaN, the two zeros (equal to a comparison) and a subnormal each make
-    // the radix order unsafe.
+    // the key order unsafe.
     const float awkward[] = {std::nanf(""), -0.0f, 1e-40f};
     for (float bad : awkward) {
         std::vector<Candidate> list(101);
@@ -462,6 +522,11 @@ TEST(DistinctSelect, DeclinesWhereComparisonsCannotOrder) {
         if (bad == 0.0f) list[60].score = 0.0f;
         const std::vector<Candidate> before = list;
         EXPECT_FALSE(selectTopCandidatesDistinct(list.data(), 100, 10)) << bad;
+        EXPECT_EQ(std::memcmp(list.data(), before.data(), list.size() * sizeof(Candidate)), 0);
+        // The zeros sit beyond the cut of the unordered selection.
+        if (bad != 0.0f) {
+            EXPECT_FALSE(selectSmallestUnordered(list.data(), 100, 10)) << bad;
+        }
         EXPECT_EQ(std::memcmp(list.data(), before.data(), list.size() * sizeof(Candidate)), 0);
     }
 }
