@@ -135,6 +135,8 @@ int32_t loadPrintFile(EngineState& s) {
         engineOps.releaseBuffers(s);
         return kStatusFileTooShort;
     }
+    s.classMeanPrefixFilled =
+        copyMeanPrefixes(s.classMeans, s.classCount, s.featureDim, &s.classMeanPrefix[0][0], kClassCount);
     return kStatusOk;
 }
 
@@ -156,6 +158,8 @@ int32_t loadSecondFile(EngineState& s) {
     const std::size_t count = static_cast<std::size_t>(s.secondClassCount) * static_cast<std::size_t>(s.featureDim);
     if (!read16(file, s.secondMeans, count)) return closeWith(file, kStatusFileTooShort);
     std::fclose(file);
+    s.secondMeanPrefixFilled = copyMeanPrefixes(s.secondMeans, s.secondClassCount, s.featureDim,
+                                                 &s.secondMeanPrefix[0][0], kSecondClassCount);
     return kStatusOk;
 }
 
@@ -178,6 +182,16 @@ int32_t loadUserFile(EngineState& s) {
 }
 
 }  // namespace
+
+bool copyMeanPrefixes(const int16_t* means, int32_t rows, int32_t dim, int16_t* prefix, int32_t capacityRows) {
+    if (dim < kMeanPrefixWidth || rows < 0 || rows > capacityRows) return false;
+    for (int32_t r = 0; r < rows; ++r) {
+        std::memcpy(prefix + static_cast<std::size_t>(r) * kMeanPrefixWidth,
+                    means + static_cast<std::size_t>(r) * static_cast<std::size_t>(dim),
+                    kMeanPrefixWidth * sizeof(int16_t));
+    }
+    return true;
+}
 
 int32_t loadDictionaries(EngineState& state) {
     int32_t status = loadCodeFile(state);

@@ -13,6 +13,12 @@ struct EngineState;
 // Answers 0, 4, 16 (too short or malformed) or 17 (cannot be opened).
 int32_t loadDictionaries(EngineState& state);
 
+// Copies the first kMeanPrefixWidth values of each of `rows` rows of `dim`
+// values at `means` to consecutive rows of `prefix` (room for capacityRows
+// rows). Answers false, copying nothing, when dim < kMeanPrefixWidth, rows
+// is negative or rows > capacityRows.
+bool copyMeanPrefixes(const int16_t* means, int32_t rows, int32_t dim, int16_t* prefix, int32_t capacityRows);
+
 }  // namespace nokari
 
 #endif

@@ -39,6 +39,8 @@ void release(EngineState& s, FreeFn vectorFree) {
         releaseInto(s.secondMeans, engineFree);
     }
     releaseInto(s.userMeans, engineFree);
+    s.classMeanPrefixFilled = false;
+    s.secondMeanPrefixFilled = false;
     s.loaded = false;
 }
 

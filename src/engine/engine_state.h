@@ -27,6 +27,9 @@ constexpr int kClusterMemberSlots = 3468;
 constexpr int kUserCodeSlots = 1024;
 constexpr int kAuxiliaryTableCount = 3;
 constexpr int kAuxiliaryTableLength = 3268;
+// Values per row of the compact copies of the means (the width of the
+// partial distance the coarse walk and the second pass rank by).
+constexpr int kMeanPrefixWidth = 20;
 
 // Engine types and status codes, as in the public header.
 constexpr int32_t kEngineBase = 3;
@@ -68,6 +71,16 @@ struct EngineState {
     uint16_t userCodes[kUserCodeSlots];
     int32_t userCount;
     float commonVariance;
+
+    // Compact copies of the first kMeanPrefixWidth values of every class mean
+    // and of every second-dictionary template, filled by the loader after the
+    // means are read (so a partial distance reads one short row instead of a
+    // scattered long one). Each is valid only while its flag is set; the
+    // flags are cleared whenever the buffers are released.
+    int16_t classMeanPrefix[kClassCount][kMeanPrefixWidth];
+    int16_t secondMeanPrefix[kSecondClassCount][kMeanPrefixWidth];
+    bool classMeanPrefixFilled;
+    bool secondMeanPrefixFilled;
 
     // Per-call members of a recognition.
     uint8_t recognitionFlags;

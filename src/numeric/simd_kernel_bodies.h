@@ -114,8 +114,10 @@ void sequentialDistances(const float* x, RowOf rowOf, int rowLength, int count, 
                          Candidate* out) {
     const int chunks = n / 8;
     // Positions after the last whole chunk come from one more 8-value load
-    // per row when the row is long enough, else one value at a time.
+    // per row when the row is long enough, from a 4-value load when at most
+    // four are left and they fit, else one value at a time.
     const bool wholeTail = n % 8 != 0 && first + (chunks + 1) * 8 <= rowLength;
+    const bool halfTail = !wholeTail && n % 8 != 0 && n % 8 <= 4 && first + chunks * 8 + 4 <= rowLength;
     int i = 0;
     for (; i + 8 <= count; i += 8) {
         const int16_t* rows[8];
@@ -146,8 +148,18 @@ void sequentialDistances(const float* x, RowOf rowOf, int rowLength, int count, 
                 sum = V::add(sum, V::mul(diff, diff));
             }
         }
+        if (halfTail) {
+            __m128i r[8];
+            __m128i columns[8];
+            for (int j = 0; j < 8; ++j) r[j] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rows[j] + 8 * chunks));
+            transpose8x8(r, columns);
+            for (int d = 0; d < n - 8 * chunks; ++d) {
+                const V::F diff = V::sub(V::set1(x[first + 8 * chunks + d]), V::fromI16x8(columns[d]));
+                sum = V::add(sum, V::mul(diff, diff));
+            }
+        }
         // Otherwise gathered one value per class, so nothing past the row is read.
-        for (int d = wholeTail ? n : chunks * 8; d < n; ++d) {
+        for (int d = wholeTail || halfTail ? n : chunks * 8; d < n; ++d) {
             alignas(16) int16_t column[8];
             for (int j = 0; j < 8; ++j) column[j] = rows[j][d];
             const V::F m = V::fromI16x8(_mm_load_si128(reinterpret_cast<const __m128i*>(column)));
@@ -333,11 +345,18 @@ int walkClustersV(const EngineState& state, const Candidate* ranked, bool bit0Se
     return n;
 }
 
-// The 20-value partial distances of the gathered classes list[0 .. n).
+// The 20-value partial distances of the gathered classes list[0 .. n), from
+// the compact copy of the means' first values when the loader filled it.
 void prefilterDistancesV(const EngineState& state, const float* x, Candidate* list, int n) {
     const int dim = state.featureDim;
     const int16_t* means = state.classMeans;
-    if (dim >= kPrefilterWidth) {
+    if (state.classMeanPrefixFilled) {
+        static_assert(nokari::kMeanPrefixWidth == kPrefilterWidth, "the compact rows hold the partial distance");
+        const int16_t* prefix = &state.classMeanPrefix[0][0];
+        sequentialDistances(
+            x, [list, prefix](int i) { return prefix + static_cast<long>(list[i].classIndex) * kPrefilterWidth; },
+            kPrefilterWidth, n, 0, kPrefilterWidth, list);
+    } else if (dim >= kPrefilterWidth) {
         sequentialDistances(
             x, [list, means, dim](int i) { return means + static_cast<long>(list[i].classIndex) * dim; }, dim, n,
             0, kPrefilterWidth, list);

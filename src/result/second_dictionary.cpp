@@ -89,8 +89,16 @@ int32_t refineWithSecondDictionary(EngineState& state, RecogResult& result) {
     const float* x = state.featureVector;
     float best[kRunningBest];
     for (float& b : best) b = kUnfilled;
-    // The 20-value distances of all classes in one pass of the row kernel.
-    sequentialSquaredDistances(x, state.secondMeans, dim, count, 0, kPrefilterWidth, second);
+    // The 20-value distances of all classes in one pass of the row kernel,
+    // over the compact copy of the templates' first values when the loader
+    // filled it (the same values, 40 of the 192 bytes per row).
+    static_assert(kMeanPrefixWidth == kPrefilterWidth, "the compact rows hold the partial distance");
+    if (state.secondMeanPrefixFilled) {
+        sequentialSquaredDistances(x, &state.secondMeanPrefix[0][0], kMeanPrefixWidth, count, 0, kPrefilterWidth,
+                                   second);
+    } else {
+        sequentialSquaredDistances(x, state.secondMeans, dim, count, 0, kPrefilterWidth, second);
+    }
     for (int i = 0; i < count; ++i) {
         second[i].classIndex = static_cast<uint16_t>(i);
         second[i].distance = 0.0f;

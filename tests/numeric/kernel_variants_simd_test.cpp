@@ -18,6 +18,7 @@
 #include "classify/candidate_list.h"
 #include "classify/coarse_classify.h"
 #include "classify/mqdf.h"
+#include "dictionary/load_dictionaries.h"
 #include "dictionary_files.h"
 #include "engine/engine_ops.h"
 #include "engine/engine_state.h"
@@ -191,28 +192,30 @@ struct RowsCase {
     int count;
     int first;
     int n;
+    int stride = kFeatureDim;  // values per row
 };
 
 TEST_P(VectorVariant, SequentialRowDistancesMatchScalar) {
     // Row counts around the group of eight, the user (1024 x 96) and second
     // dictionary (3394 x 20) passes, and spans with left-over positions. Each
-    // table is exactly count x 96 values, so a read past it would show under
-    // the address sanitizer.
+    // table is exactly count x stride values, so a read past it would show
+    // under the address sanitizer.
     const RowsCase cases[] = {{0, 0, 20},  {1, 0, 20},   {7, 0, 20},  {8, 0, 20},  {9, 3, 13},
-                              {17, 20, 76}, {33, 0, 96}, {1024, 0, 96}, {3394, 0, 20}, {12, 90, 6}};
+                              {17, 20, 76}, {33, 0, 96}, {1024, 0, 96}, {3394, 0, 20}, {12, 90, 6},
+                              // compact rows of 20 values: four left after two chunks
+                              {3394, 0, 20, 20}, {13, 0, 20, 20}, {9, 4, 16, 20}, {8, 0, 12, 12}};
     Random random(14);
     for (const RowsCase& c : cases) {
         SCOPED_TRACE("count " + std::to_string(c.count) + " first " + std::to_string(c.first) + " n " +
                      std::to_string(c.n));
         std::vector<float> x(kFeatureDim);
         for (float& v : x) v = random.wide(3000.0f);
-        std::vector<int16_t> rows(static_cast<size_t>(c.count) * kFeatureDim);
+        std::vector<int16_t> rows(static_cast<size_t>(c.count) * c.stride);
         for (int16_t& v : rows) v = random.i16();
         std::vector<Candidate> expected(c.count + 1, Candidate{7, 1.0f, -1.0f});
         std::vector<Candidate> actual = expected;
-        sequentialSquaredDistancesScalar(x.data(), rows.data(), kFeatureDim, c.count, c.first, c.n, expected.data());
-        variant().sequentialSquaredDistances(x.data(), rows.data(), kFeatureDim, c.count, c.first, c.n,
-                                             actual.data());
+        sequentialSquaredDistancesScalar(x.data(), rows.data(), c.stride, c.count, c.first, c.n, expected.data());
+        variant().sequentialSquaredDistances(x.data(), rows.data(), c.stride, c.count, c.first, c.n, actual.data());
         for (int i = 0; i <= c.count; ++i) {
             ASSERT_EQ(bitsOf(expected[i].score), bitsOf(actual[i].score)) << "row " << i;
             // Only the score is written.
@@ -243,6 +246,14 @@ struct CoarseState {
             for (int d = 0; d < kClusterDim; ++d) state.clusterCentres[r][d] = set.clusterCentres[r * kClusterDim + d];
         for (int i = 0; i < kClusterMemberSlots; ++i) state.clusterMembers[i] = set.clusterMembers[i];
         for (int r = 0; r < kClusterCount; ++r) state.clusterStart[r] = set.clusterStart[r];
+        useMeanPrefix(true);
+    }
+
+    // Fills the compact copy of the means' first values (again after the
+    // means change), or makes the path read the whole rows.
+    void useMeanPrefix(bool use) {
+        state.classMeanPrefixFilled =
+            use && copyMeanPrefixes(means.data(), kClassCount, kFeatureDim, &state.classMeanPrefix[0][0], kClassCount);
     }
 
     // A character near class c: its mean plus noise of the given size.
@@ -278,6 +289,8 @@ void coarseOverSet(const dictio::DictionarySet& set, void (*coarse)(EngineState&
     CoarseState s(set);
     Random random(seed);
     for (int trial = 0; trial < 60; ++trial) {
+        // The partial distances from the compact rows and from the whole ones.
+        s.useMeanPrefix(trial % 4 < 2);
         // Both paths, both values of flag bit 0, characters near a class and
         // far from every class.
         s.state.shapeClass = trial % 3;
@@ -341,6 +354,7 @@ TEST_P(VectorVariant, CoarseClassifyWithTwinMeansAndSparseClusters) {
             if (a == kEndMarker || b == kEndMarker || a >= kClassCount || b >= kClassCount) continue;
             std::copy_n(s.means.begin() + static_cast<long>(a) * kFeatureDim, kFeatureDim,
                         s.means.begin() + static_cast<long>(b) * kFeatureDim);
+            s.useMeanPrefix(true);
             s.state.shapeClass = 0;
             s.state.recognitionFlags = static_cast<uint8_t>(trial % 2);
             s.nearClass(a, trial % 3 == 0 ? 3000.0f : 30.0f, random);
@@ -366,6 +380,35 @@ TEST(KernelVariantTable, LoadInstallsTheForcedVariant) {
     ASSERT_EQ(test_support::load(NOKARI_ENGINE_BASE), 0);
     EXPECT_EQ(installedKernelVariant(engineOps), static_cast<int32_t>(chosenKernelVariant()));
     test_support::freeEngine();
+}
+
+// A load fills the compact copies of the means' first values (the second
+// dictionary's with engine type 9) and a release clears them.
+TEST(KernelVariantTable, LoadFillsTheCompactMeans) {
+    test_support::FixtureDataDir dir;
+    for (int32_t type : {NOKARI_ENGINE_BASE, NOKARI_ENGINE_SECOND}) {
+        SCOPED_TRACE(type);
+        ASSERT_EQ(test_support::load(type), 0);
+        const EngineState& s = engineState;
+        ASSERT_TRUE(s.classMeanPrefixFilled);
+        EXPECT_EQ(s.secondMeanPrefixFilled, type == NOKARI_ENGINE_SECOND);
+        for (int c = 0; c < s.classCount; ++c) {
+            ASSERT_EQ(std::memcmp(s.classMeanPrefix[c], s.classMeans + static_cast<long>(c) * s.featureDim,
+                                  sizeof s.classMeanPrefix[c]), 0) << "class " << c;
+        }
+        for (int c = 0; s.secondMeanPrefixFilled && c < s.secondClassCount; ++c) {
+            ASSERT_EQ(std::memcmp(s.secondMeanPrefix[c], s.secondMeans + static_cast<long>(c) * s.featureDim,
+                                  sizeof s.secondMeanPrefix[c]), 0) << "template " << c;
+        }
+        test_support::freeEngine();
+        EXPECT_FALSE(s.classMeanPrefixFilled);
+        EXPECT_FALSE(s.secondMeanPrefixFilled);
+    }
+    // Rows too short for the copy are refused.
+    int16_t row[kMeanPrefixWidth] = {};
+    int16_t prefix[kMeanPrefixWidth];
+    EXPECT_FALSE(copyMeanPrefixes(row, 1, kMeanPrefixWidth - 1, prefix, 1));
+    EXPECT_FALSE(copyMeanPrefixes(row, 2, kMeanPrefixWidth, prefix, 1));
 }
 
 TEST(KernelVariantTable, FastestSupportedIsChosenAndNeedsAreHonoured) {
