@@ -202,15 +202,15 @@ bool selectSmallestUnordered(Candidate* list, int count, int k) {
     // to its last kept one (none when fromCut is 0).
     const uint32_t cutBucket = static_cast<uint32_t>(cut);
     const uint32_t lastKept = fromCut > 0 ? inCut[fromCut - 1] : 0;
-    Candidate kept[kDistinctSelectLimit + 1];
+    // Moved forward in place: the place written is never behind the entry
+    // read. An entry not kept is written too and overwritten by the next.
     int w = 0;
     for (int i = 0; i < count; ++i) {
         const uint32_t b = (keys[i] >> shift) & (kBuckets - 1);
         const bool in = b < cutBucket || (b == cutBucket && fromCut > 0 && keys[i] <= lastKept);
-        kept[w] = list[i];
+        list[w] = list[i];
         w += in ? 1 : 0;
     }
-    std::memcpy(list, kept, static_cast<std::size_t>(k) * sizeof(Candidate));
     list[k].classIndex = kEndMarker;
     return true;
 }
