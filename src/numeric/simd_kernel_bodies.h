@@ -371,7 +371,15 @@ void prefilterDistancesV(const EngineState& state, const float* x, Candidate* li
 // Adds the rest of the distance to list[0 .. count).
 void completeDistancesV(const EngineState& state, const float* x, Candidate* list, int count) {
     const int dim = state.featureDim;
+    constexpr int kAhead = 4;  // rows requested ahead: the pass waits on scattered rows, not on arithmetic
     for (int i = 0; i < count; ++i) {
+        if (i + kAhead < count) {
+            const char* ahead = reinterpret_cast<const char*>(
+                state.classMeans + static_cast<long>(list[i + kAhead].classIndex) * dim + kPrefilterWidth);
+            const long bytes = static_cast<long>(dim - kPrefilterWidth) * 2;
+            for (long b = 0; b < bytes; b += 64) _mm_prefetch(ahead + b, _MM_HINT_T0);
+            _mm_prefetch(ahead + bytes - 1, _MM_HINT_T0);
+        }
         const int16_t* mean = state.classMeans + static_cast<long>(list[i].classIndex) * dim;
         const float rest = eightLaneSquared(x, mean, kPrefilterWidth, dim - kPrefilterWidth);
         const float total = list[i].score + rest;
