@@ -21,6 +21,18 @@ TEST(ShippedDictionary, ContentIsValidAndMatchesTheClassTable) {
     const ClassTable table = buildClassTable();
     for (int c = 0; c < kBaseClasses; ++c) ASSERT_EQ(set.classCodes[c], table.base[c].code) << c;
     EXPECT_GT(set.commonVariance, 0.0f);
+    // Every extra character has a template, except those whose shape a base
+    // character answers for (◯ as ○, ∇ as ▽).
+    for (int s = 0; s < kSecondClasses; ++s) {
+        if (table.second[s].baseClass != -1) continue;
+        const uint16_t code = table.second[s].spec.code;
+        EXPECT_EQ(set.secondClassCodes[s], code) << s;
+        bool sameShape = false;
+        for (const ClassSpec& b : table.base) sameShape |= lenientGroup(b.code) == lenientGroup(code);
+        bool hasTemplate = false;
+        for (int d = 0; d < 96; ++d) hasTemplate |= set.secondMeans[static_cast<size_t>(s) * 96 + d] != 32767;
+        EXPECT_NE(hasTemplate, sameShape) << utf8(code);
+    }
 }
 
 TEST(ShippedDictionary, RecognisesRenderedText) {

@@ -173,7 +173,8 @@ uint32_t lenientGroup(char32_t code) {
                                      {0x30BF, 0x5915}, {0x30C8, 0x535C}, {0x30CF, 0x516B}, {0x5341, 0xFF0B},
                                      {0x3007, 0x25CB}, {0x25EF, 0x25CB}, {0x25CF, 0x30FB}, {0xFF0E, 0x30FB},
                                      {0xFF4C, 0xFF5C}, {0xFF29, 0xFF5C}, {U'l', 0xFF5C}, {U'I', 0xFF5C},
-                                     {U'|', 0xFF5C}, {0x30ED, 0x25A1}, {0x53E3, 0x25A1}};
+                                     {U'|', 0xFF5C}, {0x30ED, 0x25A1}, {0x53E3, 0x25A1},
+                                     {0x2207, 0x25BD}};
         for (const auto& p : pairs) {
             const char32_t a = g.count(p[0]) ? g[p[0]] : p[0];
             const char32_t b = g.count(p[1]) ? g[p[1]] : p[1];

@@ -21,6 +21,17 @@ using Eigen::VectorXd;
 constexpr int kD = 392;
 constexpr int kF = 96;
 constexpr int kK = 20;
+// The engine puts a second-dictionary template before the best base
+// candidate when this factor times the template's squared distance is below
+// the candidate's squared distance.
+constexpr double kOverrideFactor = 1.4;
+// Base classes (nearest by their means) whose samples are tested against a
+// second-dictionary template.
+constexpr int kNeighbourClasses = 12;
+// An extra's template may move by up to kShiftSteps x kShiftStep times its
+// distance from the base samples it would take.
+constexpr int kShiftSteps = 20;
+constexpr double kShiftStep = 0.1;
 
 int16_t toInt16(double v) {
     return static_cast<int16_t>(std::max(-32768.0, std::min(32767.0, std::round(v))));
@@ -126,6 +137,45 @@ void buildClusterTree(const std::vector<std::vector<float>>& means20, uint32_t s
             if (assign[i] == j) members.push_back(static_cast<uint16_t>(i));
         members.push_back(0xFFFF);
     }
+}
+
+TemplatePlacement placeExtraTemplate(const std::vector<Eigen::VectorXf>& own,
+                                     const std::vector<double>& ownNearestBase,
+                                     const std::vector<Eigen::VectorXf>& base,
+                                     const std::vector<double>& baseOwnDistance,
+                                     const std::vector<double>& baseWeight, const Eigen::VectorXd& start,
+                                     const Eigen::VectorXd& away, double margin, int minWins) {
+    TemplatePlacement best, most;
+    double bestValue = -std::numeric_limits<double>::max();
+    bool found = false;
+    for (int step = 0; step <= kShiftSteps; ++step) {
+        const VectorXd p = start + (kShiftStep * step) * (start - away);
+        int wins = 0, losses = 0;
+        double value = 0;
+        for (size_t j = 0; j < own.size(); ++j)
+            wins += kOverrideFactor * (own[j].cast<double>() - p).squaredNorm() < ownNearestBase[j];
+        for (size_t i = 0; i < base.size(); ++i)
+            if (kOverrideFactor * (base[i].cast<double>() - p).squaredNorm() < margin * baseOwnDistance[i]) {
+                ++losses;
+                value -= baseWeight[i];
+            }
+        if (step == 0) most = best = {0, wins, losses, losses};
+        value += wins;
+        if (wins >= std::max(1, minWins) && value > bestValue) {
+            bestValue = value;
+            best.step = step;
+            best.wins = wins;
+            best.losses = losses;
+            found = true;
+        }
+        if (wins > most.wins) {
+            most.step = step;
+            most.wins = wins;
+            most.losses = losses;
+        }
+    }
+    // No step keeps enough of its own samples first: the one that keeps the most.
+    return found ? best : most;
 }
 
 dictio::DictionarySet fitDictionaries(const ClassTable& table, const std::vector<TargetUse>& uses,
@@ -358,73 +408,204 @@ dictio::DictionarySet fitDictionaries(const ClassTable& table, const std::vector
     for (int c = 0; c < C; ++c) set.classCodes[c] = table.base[c].code;
     set.secondClassCodes.resize(kSecondClasses);
     set.secondMeans.assign(static_cast<size_t>(kSecondClasses) * kF, 32767);
-    // Guard templates: the base classes nearest to each extra character get
-    // one template per glyph they train (a fullwidth letter apart from its
-    // ASCII and lower-case forms), so that an extra that looks like a base
-    // character does not win over that character's own samples.
-    std::vector<std::pair<int, std::vector<size_t>>> guards;
-    {
-        std::vector<int> guarded;
-        for (int s = 0; s < kSecondClasses; ++s) {
-            if (table.second[s].baseClass != -1 || bySecond[s].empty()) continue;
-            VectorXd m = VectorXd::Zero(kF);
-            for (size_t i : bySecond[s]) m += proj[i].cast<double>();
-            m /= static_cast<double>(bySecond[s].size());
-            std::vector<std::pair<double, int>> near;
-            for (int c = 0; c < C; ++c) near.push_back({(meanQ[c] - m).squaredNorm(), c});
-            std::partial_sort(near.begin(), near.begin() + 2, near.end());
-            for (int k = 0; k < 2; ++k)
-                if (std::find(guarded.begin(), guarded.end(), near[k].second) == guarded.end())
-                    guarded.push_back(near[k].second);
-        }
-        for (int c : guarded) {
-            const int glyphCount = static_cast<int>(table.base[c].glyphs.size());
-            for (int g = 0; g < glyphCount; ++g) {
-                std::vector<size_t> use;
-                for (size_t i : byClass[c])
-                    if (plan[i].glyph == g) use.push_back(i);
-                if (use.size() >= 2) guards.push_back({c, use});
+
+    // The second dictionary's templates, placed and chosen on the training
+    // samples by the rule the engine applies to them: the nearest template
+    // comes first when 1.4 times its squared distance is below the squared
+    // distance of the best base candidate (taken here as the sample's own
+    // class for a base character, the nearest base class for an extra).
+    std::fprintf(stderr, "fit: second dictionary\n");
+    const double factor = kOverrideFactor;
+    auto dist2 = [&](size_t i, const VectorXd& p) { return (proj[i].cast<double>() - p).squaredNorm(); };
+    auto nearestClasses = [&](const VectorXd& p, int count) {
+        std::vector<std::pair<double, int>> near;
+        for (int c = 0; c < C; ++c) near.push_back({(meanQ[c] - p).squaredNorm(), c});
+        std::partial_sort(near.begin(), near.begin() + count, near.end());
+        std::vector<int> out;
+        for (int k = 0; k < count; ++k) out.push_back(near[k].second);
+        return out;
+    };
+    auto glyphMean = [&](int c, int g, VectorXd& m) {
+        m = VectorXd::Zero(kF);
+        int count = 0;
+        for (size_t i : byClass[c])
+            if (plan[i].glyph == g) {
+                m += proj[i].cast<double>();
+                ++count;
+            }
+        if (count < 2) return false;
+        m /= count;
+        return true;
+    };
+    const std::vector<double> ownDistance = [&] {
+        std::vector<double> d(n, 0.0);
+        for (int c = 0; c < C; ++c)
+            for (size_t i : byClass[c]) d[i] = dist2(i, meanQ[c]);
+        return d;
+    }();
+
+    // Extra characters: each template starts at the mean of its samples and
+    // moves away from the base samples it would come first for (0 to 2 times
+    // their distance, in steps of 0.1) to where it keeps the most of its own
+    // samples first while taking the fewest base samples, one base sample
+    // weighing `overrideWeight` (`overrideWeightText` for letters, digits,
+    // kana and kanji) own samples, and counting as taken within
+    // `overrideMargin` of the engine's test (held-out fonts differ more from
+    // the templates than the training samples do). The extra keeps at least
+    // one sample of its own first where any step allows it.
+    struct Extra {
+        int slot;
+        uint16_t code;
+        VectorXd at;
+        std::vector<size_t> own;
+        std::vector<double> nearestBase;  // per own sample: the nearest base class's distance
+    };
+    std::vector<Extra> extras;
+    int extraWins = 0, extraLosses = 0, extraLossesUnshifted = 0, extrasShifted = 0;
+    for (int s = 0; s < kSecondClasses; ++s) {
+        if (table.second[s].baseClass != -1 || bySecond[s].empty()) continue;
+        // An extra that prints as the same shape as a base character (◯ as
+        // ○, ∇ as ▽) keeps no template: that character's answer counts as
+        // right for it, and a template of its own would only take the base
+        // character's samples.
+        if (std::any_of(table.base.begin(), table.base.end(), [&](const ClassSpec& b) {
+                return lenientGroup(b.code) == lenientGroup(table.second[s].spec.code);
+            }))
+            continue;
+        Extra x;
+        x.slot = s;
+        x.code = table.second[s].spec.code;
+        x.own = bySecond[s];
+        VectorXd m = VectorXd::Zero(kF);
+        for (size_t i : x.own) m += proj[i].cast<double>();
+        m /= static_cast<double>(x.own.size());
+        const std::vector<int> near = nearestClasses(m, kNeighbourClasses);
+        x.nearestBase.assign(x.own.size(), std::numeric_limits<double>::max());
+        for (size_t j = 0; j < x.own.size(); ++j)
+            for (int c : near) x.nearestBase[j] = std::min(x.nearestBase[j], dist2(x.own[j], meanQ[c]));
+        // The direction: away from the base samples the template comes first
+        // for where it stands (within the margin), else from the nearest
+        // glyph of a base class.
+        VectorXd away = VectorXd::Zero(kF);
+        int endangered = 0;
+        for (int c : near)
+            for (size_t i : byClass[c])
+                if (factor * dist2(i, m) < params.overrideMargin * ownDistance[i]) {
+                    away += proj[i].cast<double>();
+                    ++endangered;
+                }
+        if (endangered > 0) {
+            away /= endangered;
+        } else {
+            double awayDist = std::numeric_limits<double>::max();
+            for (int c : near) {
+                if (table.base[c].vertical) continue;
+                for (int g = 0; g < static_cast<int>(table.base[c].glyphs.size()); ++g) {
+                    VectorXd gm;
+                    if (!glyphMean(c, g, gm)) continue;
+                    const double d = (gm - m).squaredNorm();
+                    if (d < awayDist) { awayDist = d; away = gm; }
+                }
             }
         }
+        std::vector<Eigen::VectorXf> ownSamples, baseSamples;
+        std::vector<double> baseOwn, baseWeight;
+        for (size_t i : x.own) ownSamples.push_back(proj[i]);
+        for (int c : near)
+            for (size_t i : byClass[c]) {
+                baseSamples.push_back(proj[i]);
+                baseOwn.push_back(ownDistance[i]);
+                baseWeight.push_back(table.base[c].category == Category::Symbol ? params.overrideWeight
+                                                                                : params.overrideWeightText);
+            }
+        const TemplatePlacement placed = placeExtraTemplate(ownSamples, x.nearestBase, baseSamples, baseOwn,
+                                                            baseWeight, m, away, params.overrideMargin,
+                                                            static_cast<int>(std::ceil(params.minWinShare * x.own.size())));
+        x.at = m + (kShiftStep * placed.step) * (m - away);
+        extraWins += placed.wins;
+        extraLosses += placed.losses;
+        extraLossesUnshifted += placed.lossesAtStart;
+        extrasShifted += placed.step > 0;
+        extras.push_back(x);
+    }
+    auto nearestExtra = [&](size_t i) {
+        double best = std::numeric_limits<double>::max();
+        for (const Extra& x : extras) best = std::min(best, dist2(i, x.at));
+        return best;
+    };
+
+    // Guards: a template of one glyph of a base class near an extra
+    // character (Ｖ apart from V and v, the ∨ it also trains) answers that
+    // class before the extra can. A candidate is kept when the base samples
+    // it takes back from the extras outnumber, `overrideWeight` to one, the
+    // samples it turns wrong itself (other classes' samples it comes first
+    // for, and the extras' own samples it takes before their template).
+    struct Guard {
+        int baseClass;
+        VectorXd at;
+        int gain;
+    };
+    std::vector<Guard> guards;
+    {
+        std::vector<std::pair<int, int>> tried;
+        for (const Extra& x : extras)
+            for (int c : nearestClasses(x.at, 4)) {
+                if (table.base[c].vertical) continue;
+                for (int g = 0; g < static_cast<int>(table.base[c].glyphs.size()); ++g) {
+                    if (std::find(tried.begin(), tried.end(), std::make_pair(c, g)) != tried.end()) continue;
+                    tried.push_back({c, g});
+                    Guard guard{c, VectorXd(), 0};
+                    if (!glyphMean(c, g, guard.at)) continue;
+                    int saved = 0, harmed = 0;
+                    for (size_t i : byClass[c]) {
+                        const double e = nearestExtra(i);
+                        saved += factor * e < ownDistance[i] && dist2(i, guard.at) < e;
+                    }
+                    const uint32_t group = lenientGroup(table.base[c].code);
+                    for (int o : nearestClasses(guard.at, kNeighbourClasses)) {
+                        if (lenientGroup(table.base[o].code) == group) continue;
+                        for (size_t i : byClass[o]) {
+                            const double d = dist2(i, guard.at);
+                            harmed += factor * d < ownDistance[i] && d < nearestExtra(i);
+                        }
+                    }
+                    for (const Extra& e : extras)
+                        for (size_t j = 0; j < e.own.size(); ++j) {
+                            const double de = dist2(e.own[j], e.at);
+                            harmed += factor * de < e.nearestBase[j] && dist2(e.own[j], guard.at) < de;
+                        }
+                    guard.gain = saved;
+                    if (saved > params.overrideWeight * harmed) guards.push_back(guard);
+                }
+            }
+        std::stable_sort(guards.begin(), guards.end(), [](const Guard& a, const Guard& b) { return a.gain > b.gain; });
     }
     size_t guardNext = 0;
     int guardCount = 0;
     for (int s = 0; s < kSecondClasses; ++s) {
         const SecondSpec& spec = table.second[s];
-        std::vector<size_t> use;
         uint16_t code = spec.spec.code;
+        const VectorXd* at = nullptr;
         if (spec.baseClass == -1) {
-            use = bySecond[s];
+            for (const Extra& x : extras)
+                if (x.slot == s) at = &x.at;
         } else if (spec.baseClass == -2 && guardNext < guards.size()) {
-            code = table.base[guards[guardNext].first].code;
-            use = guards[guardNext].second;
+            code = table.base[guards[guardNext].baseClass].code;
+            at = &guards[guardNext].at;
             ++guardNext;
             ++guardCount;
         } else if (spec.baseClass == -2) {
             code = table.base[s % C].code;
         }
         set.secondClassCodes[s] = code;
-        if (use.empty()) continue;  // stays far away: never accepted
-        VectorXd m = VectorXd::Zero(kF);
-        for (size_t i : use) m += proj[i].cast<double>();
-        m /= static_cast<double>(use.size());
-        if (spec.baseClass == -1 && params.extraShift > 0) {
-            // Move an extra character's template away from its nearest base
-            // class by a share of their distance: the extra's own samples lose
-            // little (the share squared), the base class's samples much more
-            // (twice the share plus its square), so the extra seldom wins over
-            // the base character it looks like.
-            int nearest = 0;
-            double best = std::numeric_limits<double>::max();
-            for (int c = 0; c < C; ++c) {
-                const double d = (meanQ[c] - m).squaredNorm();
-                if (d < best) { best = d; nearest = c; }
-            }
-            m += params.extraShift * (m - meanQ[nearest]);
-        }
-        for (int d = 0; d < kF; ++d) set.secondMeans[static_cast<size_t>(s) * kF + d] = toInt16(m[d]);
+        if (at == nullptr) continue;  // stays far away: never accepted
+        for (int d = 0; d < kF; ++d) set.secondMeans[static_cast<size_t>(s) * kF + d] = toInt16((*at)[d]);
     }
     report.guardTemplates = guardCount;
+    report.extraWins = extraWins;
+    report.extraLosses = extraLosses;
+    report.extraLossesUnshifted = extraLossesUnshifted;
+    report.extrasShifted = extrasShifted;
 
     // Per-class statistics: sample count, mean squared distance of the
     // class's samples to its mean, mean minor eigenvalue.
@@ -436,12 +617,14 @@ dictio::DictionarySet fitDictionaries(const ClassTable& table, const std::vector
         set.auxiliaryTables[C + c] = static_cast<float>(e / byClass[c].size());
         set.auxiliaryTables[2 * C + c] = static_cast<float>(minorMean[c]);
     }
-    char buf[512];
+    char buf[640];
     std::snprintf(buf, sizeof buf,
                   "samples %zu, scale %.4g, minor eigenvalue mean %.4g, common variance %.4g (gain %.4g), "
-                  "int8 eigenvector loss %.3g%%, largest cluster %d, guard templates %d",
+                  "int8 eigenvector loss %.3g%%, largest cluster %d, guard templates %d, extras first on %d of "
+                  "their training samples, base samples they come first for %d (%d before %d templates moved)",
                   total, scale, report.minorEigenMean, static_cast<double>(set.commonVariance), gain,
-                  100 * report.int8Loss, report.largestCluster, report.guardTemplates);
+                  100 * report.int8Loss, report.largestCluster, report.guardTemplates, report.extraWins,
+                  report.extraLosses, report.extraLossesUnshifted, report.extrasShifted);
     report.summary = buf;
     return set;
 }

@@ -31,7 +31,8 @@ void usage() {
     std::cerr << "usage: nokari-train --out DIR [--exclude-family NAME]... [--variants N] [--mincho-variants N]\n                    [--workers N]\n"
                  "                    [--seed N] [--validation FILE] [--survey FILE.md] [--lda-reg X] [--shrink X]\n"
                  "                    [--variance-factor X] [--score-median X] [--score-offset X]\n"
-                 "                    [--guard-templates N] [--extra-shift X]\n";
+                 "                    [--guard-templates N] [--override-weight X] [--override-weight-text X]\n"
+                 "                    [--override-margin X] [--min-win-share X]\n";
 }
 
 }  // namespace
@@ -67,7 +68,10 @@ int main(int argc, char** argv) {
         else if (a == "--score-median") fit.scoreMedian = std::stod(next());
         else if (a == "--score-offset") fit.scoreOffset = std::stod(next());
         else if (a == "--guard-templates") guardTemplates = std::stoi(next());
-        else if (a == "--extra-shift") fit.extraShift = std::stod(next());
+        else if (a == "--min-win-share") fit.minWinShare = std::stod(next());
+        else if (a == "--override-margin") fit.overrideMargin = std::stod(next());
+        else if (a == "--override-weight-text") fit.overrideWeightText = std::stod(next());
+        else if (a == "--override-weight") fit.overrideWeight = std::stod(next());
         else {
             usage();
             return 2;

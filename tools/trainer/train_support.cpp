@@ -143,7 +143,9 @@ void writeManifest(const std::string& dir, const std::vector<FontSpec>& fonts,
       << ", \"lda_regularisation\": " << fit.ldaRegularisation << ", \"mean_range\": " << fit.meanRange
       << ", \"covariance_shrink\": " << fit.covarianceShrink << ", \"variance_factor\": " << fit.varianceFactor
       << ", \"score_median\": " << fit.scoreMedian << ", \"score_offset\": " << fit.scoreOffset
-      << ", \"guard_templates\": " << guardTemplates << ", \"extra_shift\": " << fit.extraShift << "},\n";
+      << ", \"guard_templates\": " << guardTemplates << ", \"override_weight\": " << fit.overrideWeight
+      << ", \"override_weight_text\": " << fit.overrideWeightText << ", \"override_margin\": " << fit.overrideMargin
+      << ", \"min_win_share\": " << fit.minWinShare << "},\n";
     size_t used = 0, unrendered = 0, empty = 0;
     std::map<int, size_t> shapes;
     for (size_t i = 0; i < keys.size(); ++i) {
