@@ -3,6 +3,7 @@
 // samples stay first, and never to where it comes first for nothing.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <vector>
 
 #include "dictionary_fit.h"
@@ -31,6 +32,8 @@ struct Case {
     double awayX;         // the template moves along (-awayX, 0) in steps of 0.1
     int step, wins, losses, lossesAtStart;
 };
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class PlaceExtraTemplate : public ::testing::TestWithParam<Case> {};
 
