@@ -73,6 +73,67 @@ int mergeLists(const Candidate* main, const Candidate* second, RecogResult& resu
 
 }  // namespace
 
+void cutToNearestSecondClassesReference(Candidate* list, int count) {
+    float best[kRunningBest];
+    for (float& b : best) b = kUnfilled;
+    for (int i = 0; i < count; ++i) {
+        list[i].classIndex = static_cast<uint16_t>(i);
+        list[i].distance = 0.0f;
+        keepSmallest(best, list[i].score);
+    }
+    list[count].classIndex = kEndMarker;
+    const int n = filterCandidates(list, kPrefilterFactor * best[kRunningBest - 1]);
+    selectTopCandidates(list, n, kFirstKeep);
+}
+
+void cutToNearestSecondClasses(Candidate* list, int count) {
+    // One pass keeps the seven smallest distances below kUnfilled with their
+    // positions (a later equal value goes behind an earlier one). When the
+    // first seven of them are strictly ascending (the seventh may be
+    // kUnfilled), the six nearest are one set in one order whatever the
+    // quicksort's steps, and they all lie below the threshold (1.5 times a
+    // positive sixth): they are the answer, without numbering, filtering and
+    // sorting the whole list. Otherwise a tie could decide which entries the
+    // quicksort brings forward or their order, and the plain steps run.
+    constexpr int kTracked = kRunningBest + 1;
+    float best[kTracked];
+    int place[kTracked];
+    for (int j = 0; j < kTracked; ++j) {
+        best[j] = kUnfilled;
+        place[j] = -1;
+    }
+    float worst = kUnfilled;
+    for (int i = 0; i < count; ++i) {
+        const float d = list[i].score;
+        if (!(d < worst)) continue;
+        int j = kTracked - 1;
+        while (j > 0 && best[j - 1] > d) {
+            best[j] = best[j - 1];
+            place[j] = place[j - 1];
+            --j;
+        }
+        best[j] = d;
+        place[j] = i;
+        worst = best[kTracked - 1];
+    }
+    // Fewer than six tracked leaves two kUnfilled values, so the order
+    // check fails for them too.
+    bool ordered = true;
+    for (int j = 1; j < kTracked; ++j) ordered = ordered && best[j - 1] < best[j];
+    const float threshold = kPrefilterFactor * best[kRunningBest - 1];
+    ordered = ordered && best[kRunningBest - 1] < threshold;
+    if (!ordered) {
+        cutToNearestSecondClassesReference(list, count);
+        return;
+    }
+    for (int j = 0; j < kFirstKeep; ++j) {
+        list[j].classIndex = static_cast<uint16_t>(place[j]);
+        list[j].distance = 0.0f;
+        list[j].score = best[j];
+    }
+    list[kFirstKeep].classIndex = kEndMarker;
+}
+
 int32_t refineWithSecondDictionary(EngineState& state, RecogResult& result) {
     const Candidate* main = state.candidates;
     // Without a main list there is no threshold; the record already holds
@@ -87,8 +148,6 @@ int32_t refineWithSecondDictionary(EngineState& state, RecogResult& result) {
 
     const int dim = state.featureDim;
     const float* x = state.featureVector;
-    float best[kRunningBest];
-    for (float& b : best) b = kUnfilled;
     // The 20-value distances of all classes in one pass of the row kernel,
     // over the compact copy of the templates' first values when the loader
     // filled it (the same values, 40 of the 192 bytes per row).
@@ -99,22 +158,14 @@ int32_t refineWithSecondDictionary(EngineState& state, RecogResult& result) {
     } else {
         sequentialSquaredDistances(x, state.secondMeans, dim, count, 0, kPrefilterWidth, second);
     }
-    for (int i = 0; i < count; ++i) {
-        second[i].classIndex = static_cast<uint16_t>(i);
-        second[i].distance = 0.0f;
-        keepSmallest(best, second[i].score);
-    }
-    second[count].classIndex = kEndMarker;
-
-    int n = filterCandidates(second, kPrefilterFactor * best[kRunningBest - 1]);
-    selectTopCandidates(second, n, kFirstKeep);
+    cutToNearestSecondClasses(second, count);
     for (int i = 0; i < kFirstKeep && second[i].classIndex != kEndMarker; ++i) {
         const int16_t* mean = state.secondMeans + static_cast<long>(second[i].classIndex) * dim;
         const float rest = squaredDistanceSequential(x, mean, kPrefilterWidth, dim - kPrefilterWidth);
         second[i].score = second[i].score + rest;
     }
 
-    n = filterCandidates(second, kAcceptFactor * referenceDistance(main));
+    int n = filterCandidates(second, kAcceptFactor * referenceDistance(main));
     if (n == 0) {
         engineFree(second);
         return kStatusOk;

@@ -2,8 +2,12 @@
 // nearest by partial distance, acceptance, the merge and its score rules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <limits>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -138,6 +142,114 @@ INSTANTIATE_TEST_SUITE_P(
         SecondCase{"ShortMainListUsesItsLastDistance", {{'A', 1000, 5.0f}, {'B', 1500, 5.5f}}, {kX, kY},
                    {{'A', 5}, {kXCode, 5}, {'B', 5}}}),
     [](const ::testing::TestParamInfo<SecondCase>& info) { return info.param.name; });
+
+// The one-pass cut against its plain steps: the same entries, in the same
+// order, with the same marker, whether the six nearest are tie-free (the
+// fast answer) or not (the plain steps again).
+struct CutCase {
+    const char* name;
+    std::vector<float> scores;
+};
+
+void PrintTo(const CutCase& c, std::ostream* os) { *os << c.name; }
+
+uint32_t bitsOf(float v) {
+    uint32_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
+
+void expectSameCut(const std::vector<float>& scores) {
+    const int count = static_cast<int>(scores.size());
+    std::vector<Candidate> fast(static_cast<size_t>(count) + 1), plain(static_cast<size_t>(count) + 1);
+    for (int i = 0; i < count; ++i) {
+        // Entries arrive with only their score set; the other fields hold
+        // whatever the kernel's caller left there.
+        fast[i] = plain[i] = Candidate{0xA5A5, -1.0f, scores[static_cast<size_t>(i)]};
+    }
+    cutToNearestSecondClasses(fast.data(), count);
+    cutToNearestSecondClassesReference(plain.data(), count);
+    for (int i = 0; i <= count; ++i) {
+        ASSERT_EQ(fast[i].classIndex, plain[i].classIndex) << "place " << i;
+        if (plain[i].classIndex == kEndMarker) return;
+        EXPECT_EQ(bitsOf(fast[i].score), bitsOf(plain[i].score)) << "place " << i;
+        EXPECT_EQ(bitsOf(fast[i].distance), bitsOf(plain[i].distance)) << "place " << i;
+    }
+    FAIL() << "no marker";
+}
+
+class NearestCut : public ::testing::TestWithParam<CutCase> {};
+
+TEST_P(NearestCut, OnePassEqualsThePlainSteps) { expectSameCut(GetParam().scores); }
+
+std::vector<float> spread(int n, float first, float step) {
+    std::vector<float> v;
+    for (int i = 0; i < n; ++i) v.push_back(first + step * static_cast<float>((i * 37) % n));
+    return v;
+}
+
+std::vector<float> with(std::vector<float> v, std::vector<std::pair<int, float>> set) {
+    for (const auto& p : set) v[static_cast<size_t>(p.first)] = p.second;
+    return v;
+}
+
+const float kNaN = std::numeric_limits<float>::quiet_NaN();
+const float kInf = std::numeric_limits<float>::infinity();
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NearestCut,
+    ::testing::Values(
+        CutCase{"DistinctValues", spread(200, 10.0f, 1.0f)},
+        // The sixth and seventh nearest tie: which one the quicksort keeps is
+        // its own choice.
+        CutCase{"TieAtTheCut", with(spread(200, 10.0f, 1.0f), {{150, 1.0f}, {3, 2.0f}, {90, 3.0f}, {5, 4.0f},
+                                                              {17, 5.0f}, {60, 6.0f}, {61, 6.0f}})},
+        CutCase{"TieInsideTheSix", with(spread(200, 10.0f, 1.0f), {{150, 1.0f}, {3, 1.0f}, {90, 3.0f}})},
+        CutCase{"AllEqual", std::vector<float>(300, 10000.0f)},
+        CutCase{"NoEntries", {}},
+        CutCase{"FewerThanSix", {5.0f, 3.0f, 4.0f}},
+        CutCase{"ExactlySix", {6.0f, 1.0f, 5.0f, 2.0f, 4.0f, 3.0f}},
+        CutCase{"ExactlySeven", {6.0f, 1.0f, 5.0f, 2.0f, 7.0f, 4.0f, 3.0f}},
+        // Six zeros: the threshold is 0 and nothing is below it.
+        CutCase{"SixZeros", with(spread(50, 10.0f, 1.0f), {{1, 0.0f}, {4, 0.0f}, {9, 0.0f}, {11, 0.0f},
+                                                          {20, 0.0f}, {30, 0.0f}})},
+        CutCase{"OneZeroThenDistinct", with(spread(50, 10.0f, 1.0f), {{7, 0.0f}})},
+        // Not numbers never take part; values at or beyond the running
+        // best's start value are not tracked but may pass the threshold.
+        CutCase{"NotANumberAmongThem", with(spread(60, 10.0f, 1.0f), {{0, kNaN}, {13, kNaN}, {59, kNaN}})},
+        CutCase{"AllNotANumber", std::vector<float>(20, kNaN)},
+        CutCase{"HugeValues", with(std::vector<float>(40, 1.2e25f), {{3, 1e25f}, {5, kInf}, {8, 7e24f}, {9, 8e24f},
+                                                                   {10, 9e24f}, {11, 9.5e24f}, {12, 9.9e24f},
+                                                                   {13, 9.8e24f}})},
+        CutCase{"SixTrackedOthersHuge", with(std::vector<float>(40, 1.4e25f), {{3, 7e24f}, {8, 7.1e24f},
+                                                                              {9, 8e24f}, {10, 9e24f},
+                                                                              {11, 9.5e24f}, {12, 9.9e24f}})},
+        CutCase{"DescendingValues", {9, 8, 7, 6, 5, 4, 3, 2, 1}}),
+    [](const ::testing::TestParamInfo<CutCase>& info) { return info.param.name; });
+
+// Lists of the second dictionary's length: integer-valued distances from a
+// narrow range (ties inside the six are common) and from a wide one (almost
+// always tie-free), and wide ones where the seventh nearest, or the second,
+// is made equal to the sixth (the quicksort then picks one of the tied
+// entries by position).
+TEST(NearestCut, RandomListsEqualThePlainSteps) {
+    std::mt19937 rng(20261222);
+    for (int round = 0; round < 800; ++round) {
+        const int kind = round % 4;
+        std::uniform_int_distribution<int> value(0, kind == 0 ? 40 : 1 << 22);
+        std::vector<float> scores(3394);
+        for (float& s : scores) s = static_cast<float>(value(rng));
+        if (kind >= 2) {
+            std::vector<int> order(scores.size());
+            for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
+            std::partial_sort(order.begin(), order.begin() + 7, order.end(),
+                              [&](int a, int b) { return scores[a] < scores[b]; });
+            scores[static_cast<size_t>(order[kind == 2 ? 6 : 1])] = scores[static_cast<size_t>(order[5])];
+        }
+        SCOPED_TRACE(round);
+        expectSameCut(scores);
+    }
+}
 
 }  // namespace
 }  // namespace nokari
