@@ -6,6 +6,8 @@
 // part of the result, so the pass never works on a copy.
 #include "image/smooth_bitmap.h"
 
+#include <cstring>
+
 namespace nokari {
 
 namespace {
@@ -87,6 +89,21 @@ void unpackRow(const WorkBitmap& bitmap, const CharBox& box, int32_t y, uint8_t*
 
 }  // namespace
 
+void smoothBitmapReference(WorkBitmap& bitmap, const CharBox& box) {
+    const BoxPixels at{bitmap, box};
+    for (int32_t y = box.top; y <= box.bottom; ++y) {
+        for (int32_t x = box.left; x <= box.right; ++x) {
+            const Neighbours p{at(x - 1, y - 1), at(x, y - 1), at(x + 1, y - 1), at(x - 1, y),
+                               at(x + 1, y),     at(x - 1, y + 1), at(x, y + 1), at(x + 1, y + 1)};
+            if (!workPixel(bitmap, x, y)) {
+                if (shouldFill(at, p, x, y)) setWorkPixel(bitmap, x, y);
+            } else if (shouldErase(at, p, x, y)) {
+                clearWorkPixel(bitmap, x, y);
+            }
+        }
+    }
+}
+
 void smoothBitmap(WorkBitmap& bitmap, const CharBox& box) {
     const BoxPixels at{bitmap, box};
     // Three rows of the box as bytes: the row above (already smoothed), the
@@ -98,19 +115,10 @@ void smoothBitmap(WorkBitmap& bitmap, const CharBox& box) {
     constexpr int32_t kInline = 256;
     uint8_t inlineLines[3][kInline + 2];
     uint8_t* lines[3] = {inlineLines[0], inlineLines[1], inlineLines[2]};
+    uint8_t flags[kInline + 2 + 8] = {};
     if (width > kInline) {
-        // Wide boxes: the plain pass, pixel by pixel through the box test.
-        for (int32_t y = box.top; y <= box.bottom; ++y) {
-            for (int32_t x = box.left; x <= box.right; ++x) {
-                const Neighbours p{at(x - 1, y - 1), at(x, y - 1), at(x + 1, y - 1), at(x - 1, y),
-                                   at(x + 1, y),     at(x - 1, y + 1), at(x, y + 1), at(x + 1, y + 1)};
-                if (!workPixel(bitmap, x, y)) {
-                    if (shouldFill(at, p, x, y)) setWorkPixel(bitmap, x, y);
-                } else if (shouldErase(at, p, x, y)) {
-                    clearWorkPixel(bitmap, x, y);
-                }
-            }
-        }
+        // Wide boxes: the plain pass.
+        smoothBitmapReference(bitmap, box);
         return;
     }
     unpackRow(bitmap, box, box.top - 1, lines[0]);
@@ -120,11 +128,33 @@ void smoothBitmap(WorkBitmap& bitmap, const CharBox& box) {
         uint8_t* row = lines[1];
         uint8_t* below = lines[2];
         unpackRow(bitmap, box, y + 1, below);
+        // Which pixels could change, judged with the row as captured: no fill
+        // rule holds below four ink neighbours, and every erase rule needs
+        // three or four. That judgement is exact for every pixel whose left
+        // neighbour has not just changed (the row above is final, the row
+        // below and the pixels to the right are as captured), so the scan
+        // below passes over unflagged pixels, eight at a time where it can,
+        // and looks again at the pixel right of every change. The zeros
+        // behind the row end the eight-pixel reads.
         for (int32_t i = 1; i <= width; ++i) {
             const int32_t sum = above[i - 1] + above[i] + above[i + 1] + row[i - 1] + row[i + 1] + below[i - 1] +
                                 below[i] + below[i + 1];
-            // No fill rule holds below four ink neighbours, and every erase
-            // rule needs three or four.
+            flags[i] = static_cast<uint8_t>(row[i] == 0 ? sum >= 4 : (sum == 3 || sum == 4));
+        }
+        bool leftChanged = false;
+        for (int32_t i = 1; i <= width; ++i) {
+            if (!leftChanged) {
+                uint64_t eight;
+                std::memcpy(&eight, flags + i, sizeof eight);
+                if (eight == 0) {
+                    i += 7;
+                    continue;
+                }
+                if (flags[i] == 0) continue;
+            }
+            leftChanged = false;
+            const int32_t sum = above[i - 1] + above[i] + above[i + 1] + row[i - 1] + row[i + 1] + below[i - 1] +
+                                below[i] + below[i + 1];
             if (row[i] == 0 ? sum < 4 : (sum < 3 || sum > 4)) continue;
             const int32_t x = box.left + i - 1;
             const Neighbours p{above[i - 1] != 0, above[i] != 0, above[i + 1] != 0, row[i - 1] != 0,
@@ -133,10 +163,12 @@ void smoothBitmap(WorkBitmap& bitmap, const CharBox& box) {
                 if (shouldFill(at, p, x, y)) {
                     setWorkPixel(bitmap, x, y);
                     row[i] = 1;
+                    leftChanged = true;
                 }
             } else if (shouldErase(at, p, x, y)) {
                 clearWorkPixel(bitmap, x, y);
                 row[i] = 0;
+                leftChanged = true;
             }
         }
         lines[0] = row;

@@ -12,6 +12,11 @@ namespace nokari {
 // outside it is read. `box` must lie inside the bitmap (a trimmed box does).
 void smoothBitmap(WorkBitmap& bitmap, const CharBox& box);
 
+// The same filter pixel by pixel, every neighbour read through the box test:
+// the reference smoothBitmap must equal (and the pass it takes for boxes
+// wider than its row buffers).
+void smoothBitmapReference(WorkBitmap& bitmap, const CharBox& box);
+
 }  // namespace nokari
 
 #endif

@@ -38,6 +38,52 @@ TEST_P(SmoothBitmapTest, GivesTheExpectedPixels) {
     const CharBox box = c.box.left >= 0 ? c.box : CharBox{0, 0, width - 1, height - 1};
     smoothBitmap(work.bitmap, box);
     EXPECT_EQ(bitmapArt(work.bitmap, width, height), c.after);
+    OwnedBitmap plain(test_image::artSide(c.before));
+    drawArt(plain.bitmap, c.before);
+    smoothBitmapReference(plain.bitmap, box);
+    EXPECT_EQ(bitmapArt(plain.bitmap, width, height), c.after) << "pixel by pixel";
+}
+
+// The row-buffer pass against the pixel-by-pixel one on random bitmaps:
+// noise of several densities (every rule and long runs of changes next to
+// each other) and strokes (the edges of printed characters), in boxes that
+// cover the bitmap or leave a margin of ink outside them, of widths around
+// the eight-pixel steps of the scan.
+TEST(SmoothBitmap, RowBufferPassEqualsPixelByPixel) {
+    uint32_t state = 20261222;
+    const auto next = [&state] { return state = state * 1103515245u + 12345u, state >> 16; };
+    for (int round = 0; round < 600; ++round) {
+        const int32_t side = 1 + static_cast<int32_t>(next() % 70);
+        OwnedBitmap a(side), b(side);
+        const uint32_t density = next() % 100;
+        if (round % 2 == 0) {
+            for (uint8_t& byte : a.bytes) byte = 0;
+            for (int32_t y = 0; y < side; ++y)
+                for (int32_t x = 0; x < side; ++x)
+                    if (next() % 100 < density) setWorkPixel(a.bitmap, x, y);
+        } else {
+            for (int s = 0; s < 6; ++s) {
+                const int32_t x0 = static_cast<int32_t>(next() % side), y0 = static_cast<int32_t>(next() % side);
+                const int32_t len = static_cast<int32_t>(next() % side), thick = 1 + static_cast<int32_t>(next() % 5);
+                const bool across = next() % 2 == 0;
+                for (int32_t t = 0; t < len; ++t)
+                    for (int32_t k = 0; k < thick; ++k) {
+                        const int32_t x = across ? x0 + t : x0 + k, y = across ? y0 + k : y0 + t;
+                        if (x < side && y < side && next() % 100 >= density / 8) setWorkPixel(a.bitmap, x, y);
+                    }
+            }
+        }
+        b.bytes = a.bytes;
+        CharBox box{0, 0, side - 1, side - 1};
+        if (round % 3 == 1 && side > 4) {
+            box = CharBox{static_cast<int32_t>(next() % 3), static_cast<int32_t>(next() % 3),
+                          side - 1 - static_cast<int32_t>(next() % 3), side - 1 - static_cast<int32_t>(next() % 3)};
+        }
+        smoothBitmap(a.bitmap, box);
+        smoothBitmapReference(b.bitmap, box);
+        ASSERT_EQ(bitmapArt(a.bitmap, side, side), bitmapArt(b.bitmap, side, side))
+            << "round " << round << " side " << side << " density " << density;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
