@@ -70,21 +70,41 @@ bool shouldErase(const BoxPixels& at, const Neighbours& p, int32_t x, int32_t y)
     return false;
 }
 
+// expandedBits.bytes[v][j] is bit 7 - j of v: the eight pixels of a bitmap
+// byte, leftmost first, as bytes.
+struct ExpandedBits {
+    uint8_t bytes[256][8];
+    constexpr ExpandedBits() : bytes() {
+        for (int v = 0; v < 256; ++v)
+            for (int j = 0; j < 8; ++j) bytes[v][j] = static_cast<uint8_t>((v >> (7 - j)) & 1);
+    }
+};
+constexpr ExpandedBits expandedBits;
+
 // One row of the box as bytes (1 ink, 0 background) with a background
-// pixel on either side; rows outside the box are all background.
+// pixel on either side; rows outside the box are all background. The box's
+// pixels go eight at a time: the eight starting at x are the 16 bits of
+// bitmap bytes x / 8 and x / 8 + 1 shifted by x % 8 (the second byte read
+// only when it holds some of them and lies in the row). Up to seven bytes
+// after line[width + 1] are written too; the caller leaves room.
 void unpackRow(const WorkBitmap& bitmap, const CharBox& box, int32_t y, uint8_t* line) {
     const int32_t width = box.right - box.left + 1;
     line[0] = 0;
-    line[width + 1] = 0;
     if (y < box.top || y > box.bottom) {
-        for (int32_t i = 1; i <= width; ++i) line[i] = 0;
+        for (int32_t i = 1; i <= width + 1; ++i) line[i] = 0;
         return;
     }
     const uint8_t* row = bitmap.bits + y * bitmap.stride;
-    for (int32_t i = 1; i <= width; ++i) {
-        const int32_t x = box.left + i - 1;
-        line[i] = static_cast<uint8_t>((row[x >> 3] >> (7 - (x & 7))) & 1);
+    for (int32_t i = 0; i < width; i += 8) {
+        const int32_t x = box.left + i;
+        const int32_t k = x >> 3;
+        const int32_t shift = x & 7;
+        uint32_t window = static_cast<uint32_t>(row[k]) << 8;
+        if (shift != 0 && k + 1 < bitmap.stride) window |= row[k + 1];
+        std::memcpy(line + 1 + i, expandedBits.bytes[(window >> (8 - shift)) & 0xFF], 8);
     }
+    // Pixels right of the box count as background.
+    line[width + 1] = 0;
 }
 
 }  // namespace
@@ -113,7 +133,7 @@ void smoothBitmap(WorkBitmap& bitmap, const CharBox& box) {
     // read their far pixels from the bitmap, which holds the same state.
     const int32_t width = box.right - box.left + 1;
     constexpr int32_t kInline = 256;
-    uint8_t inlineLines[3][kInline + 2];
+    uint8_t inlineLines[3][kInline + 2 + 8];
     uint8_t* lines[3] = {inlineLines[0], inlineLines[1], inlineLines[2]};
     uint8_t flags[kInline + 2 + 8] = {};
     if (width > kInline) {

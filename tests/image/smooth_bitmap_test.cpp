@@ -75,9 +75,10 @@ TEST(SmoothBitmap, RowBufferPassEqualsPixelByPixel) {
         }
         b.bytes = a.bytes;
         CharBox box{0, 0, side - 1, side - 1};
-        if (round % 3 == 1 && side > 4) {
-            box = CharBox{static_cast<int32_t>(next() % 3), static_cast<int32_t>(next() % 3),
-                          side - 1 - static_cast<int32_t>(next() % 3), side - 1 - static_cast<int32_t>(next() % 3)};
+        // Left edges at every place within a byte.
+        if (round % 3 == 1 && side > 20) {
+            box = CharBox{static_cast<int32_t>(next() % 10), static_cast<int32_t>(next() % 3),
+                          side - 1 - static_cast<int32_t>(next() % 10), side - 1 - static_cast<int32_t>(next() % 3)};
         }
         smoothBitmap(a.bitmap, box);
         smoothBitmapReference(b.bitmap, box);
