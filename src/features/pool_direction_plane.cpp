@@ -26,10 +26,8 @@ inline int16_t larger(int16_t a, int16_t b) { return a > b ? a : b; }
 // The spread in 16-bit lanes, for planes whose every value is below 2^14
 // (so 2 S fits): the same maxima as the 32-bit passes below, but SSE2 has
 // a 16-bit maximum and no 32-bit one, so twice the cells per instruction
-// and no compare-and-blend.
-void spreadSmallPlane(const int32_t* plane) {
-    int16_t s16[kNormPixels];
-    for (int32_t i = 0; i < kNormPixels; ++i) s16[i] = static_cast<int16_t>(plane[i]);
+// and no compare-and-blend. `s16` is the plane narrowed to 16 bits.
+void spreadSmallPlane(const int16_t* s16) {
     int16_t rowMax[kNormPixels];
     for (int32_t y = 0; y < kNormSize; ++y) {
         const int16_t* s = s16 + kNormSize * y;
@@ -55,11 +53,17 @@ void spreadSmallPlane(const int32_t* plane) {
 
 void spreadDirectionPlane(const int32_t* plane) {
     // Direction planes hold at most 4 x 255; any value that is negative or
-    // 2^14 or more takes the 32-bit passes.
+    // 2^14 or more takes the 32-bit passes. The test and the narrowing to
+    // 16 bits share one read of the plane (the narrowed copy is dropped when
+    // the test fails).
+    int16_t s16[kNormPixels];
     int32_t bits = 0;
-    for (int32_t i = 0; i < kNormPixels; ++i) bits |= plane[i];
+    for (int32_t i = 0; i < kNormPixels; ++i) {
+        bits |= plane[i];
+        s16[i] = static_cast<int16_t>(plane[i]);
+    }
     if ((bits & ~0x3FFF) == 0) {
-        spreadSmallPlane(plane);
+        spreadSmallPlane(s16);
         return;
     }
     // D[y][x] = max(2 S[y][x], S of its in-plane neighbours), computed in two
