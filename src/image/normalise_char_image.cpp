@@ -91,10 +91,59 @@ void rowGreys(const WorkBitmap& bitmap, int32_t y, const ColumnRead* reads, int3
     }
 }
 
+// expandedBits.bytes[v][j] is bit 7 - j of v: the eight pixels of a bitmap
+// byte, leftmost first, as bytes.
+struct ExpandedBits {
+    uint8_t bytes[256][8];
+    constexpr ExpandedBits() : bytes() {
+        for (int v = 0; v < 256; ++v)
+            for (int j = 0; j < 8; ++j) bytes[v][j] = static_cast<uint8_t>((v >> (7 - j)) & 1);
+    }
+};
+constexpr ExpandedBits expandedBits;
+
+// Longest run of columns the sampling unpacks a row into; wider spans of
+// source columns take rowGreys.
+constexpr int32_t kLineColumns = 512;
+
+// The same greys as rowGreys, for sampled columns that all lie in
+// base .. base + span - 1 (base >= 0, span <= kLineColumns): the row's
+// pixels there are unpacked to bytes eight at a time (columns at or past the
+// bitmap's side read 0), then every sampled column is one byte of that line.
+// leftAt[k] and rightAt[k] are the line positions of columns ix and ix + 1.
+void lineGreys(const WorkBitmap& bitmap, int32_t y, int32_t base, int32_t span, const int32_t* leftAt,
+               const int32_t* rightAt, int32_t first, int32_t end, int32_t* atLeft, int32_t* atRight) {
+    if (y < 0 || y >= bitmap.side) {
+        for (int32_t k = first; k < end; ++k) atLeft[k] = atRight[k] = 0;
+        return;
+    }
+    uint8_t line[kLineColumns + 8];
+    const uint8_t* row = bitmap.bits + static_cast<std::size_t>(y) * bitmap.stride;
+    const int32_t inside = bitmap.side - base < span ? bitmap.side - base : span;
+    for (int32_t j = 0; j < inside; j += 8) {
+        const int32_t x = base + j;
+        const int32_t byte = x >> 3;
+        const int32_t shift = x & 7;
+        uint32_t window = static_cast<uint32_t>(row[byte]) << 8;
+        if (shift != 0 && byte + 1 < bitmap.stride) window |= row[byte + 1];
+        std::memcpy(line + j, expandedBits.bytes[(window >> (8 - shift)) & 0xFF], 8);
+    }
+    // Columns at or past the side are background, whatever the row's last
+    // byte holds there.
+    for (int32_t j = inside > 0 ? inside : 0; j < span; ++j) line[j] = 0;
+    for (int32_t k = first; k < end; ++k) {
+        atLeft[k] = 255 * line[leftAt[k]];
+        atRight[k] = 255 * line[rightAt[k]];
+    }
+}
+
 }  // namespace
 
-int32_t normaliseCharImage(WorkBitmap& bitmap, const CharBox& firstBox, NormBox& normBox,
-                           uint8_t* image) {
+namespace {
+
+// normaliseCharImage; `unpackRows` false reads every grey bit by bit.
+int32_t normalise(WorkBitmap& bitmap, const CharBox& firstBox, NormBox& normBox, uint8_t* image,
+                  bool unpackRows) {
     std::memset(image, 0, kNormPixels);
 
     CharBox box;
@@ -161,11 +210,26 @@ int32_t normaliseCharImage(WorkBitmap& bitmap, const CharBox& firstBox, NormBox&
     ColumnRead left[kNormSize];
     ColumnRead right[kNormSize];
     int32_t fx[kNormSize];
+    int32_t lowest = 0;
+    int32_t highest = -1;
     for (int32_t k = placed.left; k < placed.right; ++k) {
         const int32_t ix = columnMap[k] / kHalf;
         fx[k] = columnMap[k] % kHalf;
         left[k] = columnRead(bitmap, ix);
         right[k] = columnRead(bitmap, ix + 1);
+        if (k == placed.left || ix < lowest) lowest = ix;
+        if (k == placed.left || ix + 1 > highest) highest = ix + 1;
+    }
+    // When the sampled columns lie close together (always, unless the box
+    // is very wide), a row's greys come from its pixels unpacked to bytes.
+    const bool useLine = unpackRows && lowest >= 0 && highest - lowest < kLineColumns;
+    int32_t leftAt[kNormSize];
+    int32_t rightAt[kNormSize];
+    if (useLine) {
+        for (int32_t k = placed.left; k < placed.right; ++k) {
+            leftAt[k] = columnMap[k] / kHalf - lowest;
+            rightAt[k] = leftAt[k] + 1;
+        }
     }
     // The greys of a source row (columns ix and ix + 1 of every sampled
     // column), kept for the two rows last read: the rows move down by at
@@ -184,8 +248,13 @@ int32_t normaliseCharImage(WorkBitmap& bitmap, const CharBox& firstBox, NormBox&
         // NormImage row may still need).
         RowGreys& c = cache[0].row == y - 1 ? cache[1] : cache[0];
         c.row = y;
-        rowGreys(bitmap, y, left, placed.left, placed.right, c.atLeft);
-        rowGreys(bitmap, y, right, placed.left, placed.right, c.atRight);
+        if (useLine) {
+            lineGreys(bitmap, y, lowest, highest - lowest + 1, leftAt, rightAt, placed.left, placed.right, c.atLeft,
+                      c.atRight);
+        } else {
+            rowGreys(bitmap, y, left, placed.left, placed.right, c.atLeft);
+            rowGreys(bitmap, y, right, placed.left, placed.right, c.atRight);
+        }
         return c;
     };
     for (int32_t l = placed.top; l < placed.bottom; ++l) {
@@ -207,6 +276,17 @@ int32_t normaliseCharImage(WorkBitmap& bitmap, const CharBox& firstBox, NormBox&
     }
     normBox = placed;
     return shape;
+}
+
+}  // namespace
+
+int32_t normaliseCharImage(WorkBitmap& bitmap, const CharBox& firstBox, NormBox& normBox, uint8_t* image) {
+    return normalise(bitmap, firstBox, normBox, image, true);
+}
+
+int32_t normaliseCharImageReference(WorkBitmap& bitmap, const CharBox& firstBox, NormBox& normBox,
+                                    uint8_t* image) {
+    return normalise(bitmap, firstBox, normBox, image, false);
 }
 
 }  // namespace nokari

@@ -34,6 +34,12 @@ extern const uint8_t* const aspectTable;
 int32_t normaliseCharImage(WorkBitmap& bitmap, const CharBox& firstBox, NormBox& normBox,
                            uint8_t* image);
 
+// The same with every sampled grey read from its bit in the bitmap (the
+// path normaliseCharImage takes when the sampled columns span more than 512
+// pixels): the reference for its rows unpacked to bytes.
+int32_t normaliseCharImageReference(WorkBitmap& bitmap, const CharBox& firstBox, NormBox& normBox,
+                                    uint8_t* image);
+
 }  // namespace nokari
 
 #endif

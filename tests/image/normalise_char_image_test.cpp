@@ -228,5 +228,55 @@ TEST(NormaliseCharImage, LargeBoxCentroidNeedsWideSums) {
     expectSolidBox(box);
 }
 
+// Rows unpacked to bytes against greys read bit by bit, on random strokes
+// and noise in bitmaps of every side from 1 to 80 (rows that end inside a
+// byte, whose spare bits are set here and must read as background), with
+// first boxes that cover the bitmap or a part of it.
+TEST(NormaliseCharImage, UnpackedRowsEqualBitByBitReads) {
+    uint32_t state = 987654321u;
+    const auto next = [&state] { return state = state * 1103515245u + 12345u, state >> 16; };
+    for (int round = 0; round < 800; ++round) {
+        const int32_t side = 1 + round % 80;
+        OwnedBitmap a(side), b(side);
+        const uint32_t density = next() % 100;
+        if (round % 2 == 0) {
+            for (int32_t y = 0; y < side; ++y)
+                for (int32_t x = 0; x < side; ++x)
+                    if (next() % 100 < density) setWorkPixel(a.bitmap, x, y);
+        } else {
+            for (int s = 0; s < 5; ++s) {
+                const int32_t x0 = static_cast<int32_t>(next() % side), y0 = static_cast<int32_t>(next() % side);
+                const int32_t len = static_cast<int32_t>(next() % side), thick = 1 + static_cast<int32_t>(next() % 4);
+                const bool across = next() % 2 == 0;
+                for (int32_t t = 0; t < len; ++t)
+                    for (int32_t k = 0; k < thick; ++k) {
+                        const int32_t x = across ? x0 + t : x0 + k, y = across ? y0 + k : y0 + t;
+                        if (x < side && y < side) setWorkPixel(a.bitmap, x, y);
+                    }
+            }
+        }
+        // The spare bits right of the last column: ink that is not there.
+        if (side % 8 != 0) {
+            for (int32_t y = 0; y < side; ++y) a.bitmap.bits[y * a.bitmap.stride + a.bitmap.stride - 1] |= 0xFF >> (side % 8);
+        }
+        b.bytes = a.bytes;
+        CharBox first{0, 0, side - 1, side - 1};
+        // A part of the bitmap; every other one reaches the right side from
+        // a left edge anywhere in a byte.
+        if (round % 3 == 1) {
+            const int32_t l = static_cast<int32_t>(next() % side), t = static_cast<int32_t>(next() % side);
+            const int32_t r = round % 2 == 0 ? side - 1 : l + static_cast<int32_t>(next() % (side - l));
+            first = CharBox{l, t, r, t + static_cast<int32_t>(next() % (side - t))};
+        }
+        uint8_t fast[kNormPixels];
+        uint8_t plain[kNormPixels];
+        NormBox fastBox{-5, -5, -5, -5}, plainBox{-5, -5, -5, -5};
+        const int32_t shape = normaliseCharImage(a.bitmap, first, fastBox, fast);
+        ASSERT_EQ(normaliseCharImageReference(b.bitmap, first, plainBox, plain), shape) << "round " << round;
+        expectNormBox(fastBox, plainBox.left, plainBox.top, plainBox.right, plainBox.bottom);
+        ASSERT_EQ(std::memcmp(fast, plain, kNormPixels), 0) << "round " << round << " side " << side;
+    }
+}
+
 }  // namespace
 }  // namespace nokari
