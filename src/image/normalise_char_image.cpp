@@ -76,10 +76,10 @@ ColumnRead columnRead(const WorkBitmap& bitmap, int32_t x) {
     return ColumnRead{inside ? x >> 3 : 0, 7 - (x & 7), inside ? -1 : 0};
 }
 
-// Greys (0 or 255) of the columns `reads` of row y; a row outside the
-// bitmap is background.
+// Ink (1) or background (0) of the columns `reads` of row y; a row outside
+// the bitmap is background.
 void rowGreys(const WorkBitmap& bitmap, int32_t y, const ColumnRead* reads, int32_t first, int32_t end,
-              int32_t* grey) {
+              int16_t* grey) {
     if (y < 0 || y >= bitmap.side) {
         for (int32_t k = first; k < end; ++k) grey[k] = 0;
         return;
@@ -87,7 +87,7 @@ void rowGreys(const WorkBitmap& bitmap, int32_t y, const ColumnRead* reads, int3
     const uint8_t* row = bitmap.bits + static_cast<std::size_t>(y) * bitmap.stride;
     for (int32_t k = first; k < end; ++k) {
         const int32_t bit = (row[reads[k].byte] >> reads[k].shift) & 1;
-        grey[k] = (-bit & reads[k].valid) & 255;
+        grey[k] = static_cast<int16_t>(bit & reads[k].valid);
     }
 }
 
@@ -112,7 +112,7 @@ constexpr int32_t kLineColumns = 512;
 // bitmap's side read 0), then every sampled column is one byte of that line.
 // leftAt[k] and rightAt[k] are the line positions of columns ix and ix + 1.
 void lineGreys(const WorkBitmap& bitmap, int32_t y, int32_t base, int32_t span, const int32_t* leftAt,
-               const int32_t* rightAt, int32_t first, int32_t end, int32_t* atLeft, int32_t* atRight) {
+               const int32_t* rightAt, int32_t first, int32_t end, int16_t* atLeft, int16_t* atRight) {
     if (y < 0 || y >= bitmap.side) {
         for (int32_t k = first; k < end; ++k) atLeft[k] = atRight[k] = 0;
         return;
@@ -132,8 +132,8 @@ void lineGreys(const WorkBitmap& bitmap, int32_t y, int32_t base, int32_t span, 
     // byte holds there.
     for (int32_t j = inside > 0 ? inside : 0; j < span; ++j) line[j] = 0;
     for (int32_t k = first; k < end; ++k) {
-        atLeft[k] = 255 * line[leftAt[k]];
-        atRight[k] = 255 * line[rightAt[k]];
+        atLeft[k] = line[leftAt[k]];
+        atRight[k] = line[rightAt[k]];
     }
 }
 
@@ -209,12 +209,12 @@ int32_t normalise(WorkBitmap& bitmap, const CharBox& firstBox, NormBox& normBox,
     // weight 0; outside the bitmap they read as background.
     ColumnRead left[kNormSize];
     ColumnRead right[kNormSize];
-    int32_t fx[kNormSize];
+    int16_t fx[kNormSize];
     int32_t lowest = 0;
     int32_t highest = -1;
     for (int32_t k = placed.left; k < placed.right; ++k) {
         const int32_t ix = columnMap[k] / kHalf;
-        fx[k] = columnMap[k] % kHalf;
+        fx[k] = static_cast<int16_t>(columnMap[k] % kHalf);
         left[k] = columnRead(bitmap, ix);
         right[k] = columnRead(bitmap, ix + 1);
         if (k == placed.left || ix < lowest) lowest = ix;
@@ -236,8 +236,8 @@ int32_t normalise(WorkBitmap& bitmap, const CharBox& firstBox, NormBox& normBox,
     // most one from one NormImage row to the next, so most are reused.
     struct RowGreys {
         int32_t row = -2;
-        int32_t atLeft[kNormSize];
-        int32_t atRight[kNormSize];
+        int16_t atLeft[kNormSize];
+        int16_t atRight[kNormSize];
     };
     RowGreys cache[2];
     auto greysOf = [&](int32_t y) -> const RowGreys& {
@@ -259,19 +259,16 @@ int32_t normalise(WorkBitmap& bitmap, const CharBox& firstBox, NormBox& normBox,
     };
     for (int32_t l = placed.top; l < placed.bottom; ++l) {
         const int32_t iy = rowMap[l] / kHalf;
-        const int32_t fy = rowMap[l] % kHalf;
+        const int16_t fy = static_cast<int16_t>(rowMap[l] % kHalf);
         const RowGreys& upper = greysOf(iy);
         const RowGreys& lower = greysOf(iy + 1);
-        const int32_t* p00 = upper.atLeft;
-        const int32_t* p01 = upper.atRight;
-        const int32_t* p10 = lower.atLeft;
-        const int32_t* p11 = lower.atRight;
+        const int16_t* p00 = upper.atLeft;
+        const int16_t* p01 = upper.atRight;
+        const int16_t* p10 = lower.atLeft;
+        const int16_t* p11 = lower.atRight;
         uint8_t* out = image + kNormSize * l;
         for (int32_t k = placed.left; k < placed.right; ++k) {
-            const int32_t a = kHalf * p00[k] + (p10[k] - p00[k]) * fy;
-            const int32_t b = kHalf * p01[k] + (p11[k] - p01[k]) * fy;
-            const int32_t v = kHalf * a + (b - a) * fx[k];
-            out[k] = static_cast<uint8_t>(v / (kHalf * kHalf));
+            out[k] = bilinearGrey(p00[k], p01[k], p10[k], p11[k], fy, fx[k]);
         }
     }
     normBox = placed;

@@ -24,6 +24,21 @@ extern uint8_t normImage[kNormPixels];  // row-major, 0 background, 255 ink
 extern int32_t rowMap[kNormSize];       // source row x 26 + fraction
 extern int32_t columnMap[kNormSize];    // source column x 26 + fraction
 
+// The grey sampled between four pixels (q00 q01 in the upper row, q10 q11
+// in the lower, each 0 or 1) at fractions fy and fx (0 .. 25) of 26: the
+// bilinear value of the greys 0 and 255, rounded down,
+//   v = 26 a + (b - a) fx,  a = 26 g00 + (g10 - g00) fy,  b likewise,
+//   grey = v / 676  (g = 255 q).
+// As v = 255 w with w = 26 A + (B - A) fx in 0 .. 676 (A, B the same sums
+// of the q), grey = 255 w / 676, which (w x 49443) >> 17 gives exactly for
+// every such w; all in 16-bit lanes, so the sampling row vectorises.
+inline uint8_t bilinearGrey(int16_t q00, int16_t q01, int16_t q10, int16_t q11, int16_t fy, int16_t fx) {
+    const int16_t a = static_cast<int16_t>(26 * q00 + (q10 - q00) * fy);
+    const int16_t b = static_cast<int16_t>(26 * q01 + (q11 - q01) * fy);
+    const uint16_t w = static_cast<uint16_t>(26 * a + (b - a) * fx);
+    return static_cast<uint8_t>((static_cast<uint32_t>(w) * 49443u) >> 17);
+}
+
 // aspectTable[t] = largest v with v^3 <= 100000 x (10 + t), t = 0..99.
 extern const uint8_t* const aspectTable;
 

@@ -228,6 +228,24 @@ TEST(NormaliseCharImage, LargeBoxCentroidNeedsWideSums) {
     expectSolidBox(box);
 }
 
+// The sampled grey against the bilinear formula on the greys 0 and 255, for
+// every corner pattern and every pair of fractions.
+TEST(NormaliseCharImage, BilinearGreyEqualsTheFormulaOnGreys) {
+    for (int corners = 0; corners < 16; ++corners) {
+        const int16_t q[4] = {static_cast<int16_t>(corners & 1), static_cast<int16_t>(corners >> 1 & 1),
+                              static_cast<int16_t>(corners >> 2 & 1), static_cast<int16_t>(corners >> 3 & 1)};
+        for (int16_t fy = 0; fy < 26; ++fy) {
+            for (int16_t fx = 0; fx < 26; ++fx) {
+                const int32_t a = 26 * 255 * q[0] + (255 * q[2] - 255 * q[0]) * fy;
+                const int32_t b = 26 * 255 * q[1] + (255 * q[3] - 255 * q[1]) * fy;
+                const int32_t v = 26 * a + (b - a) * fx;
+                ASSERT_EQ(bilinearGrey(q[0], q[1], q[2], q[3], fy, fx), v / 676)
+                    << "corners " << corners << " fy " << fy << " fx " << fx;
+            }
+        }
+    }
+}
+
 // Rows unpacked to bytes against greys read bit by bit, on random strokes
 // and noise in bitmaps of every side from 1 to 80 (rows that end inside a
 // byte, whose spare bits are set here and must read as background), with
