@@ -11,8 +11,19 @@ namespace nokari {
 int32_t directionPlanes[kDirectionCount][kNormPixels];
 
 void buildDirectionPlanes(const uint8_t* image, const NormBox& normBox) {
-    std::memset(directionPlanes, 0, sizeof directionPlanes);
-    if (normBox.left >= normBox.right || normBox.top >= normBox.bottom) return;
+    if (normBox.left >= normBox.right || normBox.top >= normBox.bottom) {
+        std::memset(directionPlanes, 0, sizeof directionPlanes);
+        return;
+    }
+    // Every cell is written once: the rows above and below the box are
+    // cleared here, the box's rows in full by the loop below (0 left and
+    // right of the box), instead of clearing all eight planes first and
+    // writing the box's cells again.
+    for (int32_t k = 0; k < kDirectionCount; ++k) {
+        std::memset(directionPlanes[k], 0, sizeof(int32_t) * kNormSize * normBox.top);
+        std::memset(directionPlanes[k] + kNormSize * normBox.bottom, 0,
+                    sizeof(int32_t) * kNormSize * (kNormSize - normBox.bottom));
+    }
     // The box with a frame of zeros: neighbours outside the box count as 0,
     // so nothing outside it is read and no pixel needs a border test.
     constexpr int32_t kPadded = kNormSize + 2;
@@ -25,14 +36,14 @@ void buildDirectionPlanes(const uint8_t* image, const NormBox& normBox) {
     }
     // Local bounds: the stores into the planes cannot change them, so the
     // compiler can vectorise the row loop.
-    const int32_t left = normBox.left;
-    const int32_t right = normBox.right;
+    const int32_t boxLeft = normBox.left;
+    const int32_t boxRight = normBox.right;
     for (int32_t y = normBox.top; y < normBox.bottom; ++y) {
         const int32_t* up = padded + kPadded * y + 1;  // row y - 1, column 0 at index 0
         const int32_t* mid = up + kPadded;
         const int32_t* down = mid + kPadded;
         const int32_t row = kNormSize * y;
-        for (int32_t x = left; x < right; ++x) {
+        for (int32_t x = 0; x < kNormSize; ++x) {
             const int32_t gx = (up[x + 1] + 2 * mid[x + 1] + down[x + 1]) - (up[x - 1] + 2 * mid[x - 1] + down[x - 1]);
             const int32_t gy = (up[x - 1] + 2 * up[x] + up[x + 1]) - (down[x - 1] + 2 * down[x] + down[x + 1]);
             // Split (gx, gy), gy positive upward, between the two enclosing
@@ -47,8 +58,11 @@ void buildDirectionPlanes(const uint8_t* image, const NormBox& normBox) {
             const int32_t right = -static_cast<int32_t>(gx >= 0);
             const int32_t upward = -static_cast<int32_t>(gy >= 0);
             const int32_t axisX = -static_cast<int32_t>(a >= b);
-            const int32_t diagonal = std::min(a, b);
-            const int32_t axis = std::max(a, b) - diagonal;
+            // Cells left and right of the box are 0 (their gradient would
+            // take in the box's edge pixels).
+            const int32_t inside = -static_cast<int32_t>(x >= boxLeft && x < boxRight);
+            const int32_t diagonal = std::min(a, b) & inside;
+            const int32_t axis = (std::max(a, b) - std::min(a, b)) & inside;
             directionPlanes[0][row + x] = axis & right & axisX;
             directionPlanes[4][row + x] = axis & ~right & axisX;
             directionPlanes[2][row + x] = axis & upward & ~axisX;

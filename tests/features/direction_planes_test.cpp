@@ -107,6 +107,22 @@ TEST(DirectionPlanes, NothingOutsideTheBoxIsRead) {
     EXPECT_EQ(nonZeroCells(), 0);
 }
 
+TEST(DirectionPlanes, EveryCellOutsideTheBoxIsClearedAfterALargerBox) {
+    // A noisy whole image first leaves gradient in nearly every cell (in
+    // one or two planes each); a smaller box after it must leave nothing of that
+    // outside itself, in the rows above, below, left and right of it.
+    std::vector<uint8_t> noisy(kNormPixels);
+    for (int32_t i = 0; i < kNormPixels; ++i) noisy[i] = static_cast<uint8_t>((i * 7919) % 251);
+    const std::vector<uint8_t> blank(kNormPixels, 0);
+    for (const NormBox& box : {NormBox{10, 12, 40, 45}, NormBox{0, 4, 52, 48}, NormBox{6, 0, 46, 52},
+                               NormBox{20, 0, 21, kNormSize}}) {
+        buildDirectionPlanes(noisy.data(), kWholeImage);
+        ASSERT_GT(nonZeroCells(), kNormPixels);  // each cell feeds at most two planes
+        buildDirectionPlanes(blank.data(), box);
+        ASSERT_EQ(nonZeroCells(), 0) << "box " << box.left << " " << box.top << " " << box.right << " " << box.bottom;
+    }
+}
+
 TEST(DirectionPlanes, OneColumnBoxHasOnlyVerticalGradient) {
     std::vector<uint8_t> image(kNormPixels, 0);
     for (int32_t y = 0; y < kNormSize; ++y) {
