@@ -20,22 +20,12 @@ FixedCandidateList listOf(const uint16_t (&classes)[N]) {
     return FixedCandidateList{classes, N};
 }
 
-inline bool within(uint32_t v, uint32_t low, uint32_t high) { return v >= low && v <= high; }
-
 }  // namespace
 
 FixedCandidateList fixedCandidateList(int32_t shapeClass, bool bit0Set) {
     if (shapeClass == 1) return bit0Set ? listOf(kWideSet) : listOf(kWideClear);
     if (shapeClass == 2) return bit0Set ? listOf(kTallSet) : listOf(kTallClear);
     return FixedCandidateList{nullptr, 0};
-}
-
-bool isExcludedVariant(uint32_t classIndex, bool bit0Set) {
-    if (bit0Set) {
-        return within(classIndex, 694, 695) || within(classIndex, 3205, 3221) ||
-               within(classIndex, 3227, 3228);
-    }
-    return within(classIndex, 697, 699) || within(classIndex, 3241, 3258);
 }
 
 }  // namespace nokari
