@@ -248,7 +248,7 @@ void registerStages() {
         [](Prepared&) {
             int32_t feature[kFeatureValues] = {};
             for (int k = 0; k < kDirectionCount; ++k) {
-                spreadDirectionPlane(directionPlanes[k]);
+                spreadSmallDirectionPlane(directionPlanes[k]);
                 sumPlaneBlocks();
                 sampleBlockGrid(feature + 49 * k);
             }

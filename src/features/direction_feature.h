@@ -21,6 +21,9 @@ extern const int32_t samplingKernel[5][5];
 
 // spreadPlane = 3 x 3 maximum spread of `plane` (the cell itself doubled).
 void spreadDirectionPlane(const int32_t* plane);
+// The same for a plane whose every value lies in 0 .. 2^14 - 1, such as
+// directionPlanes: 16-bit lanes throughout.
+void spreadSmallDirectionPlane(const int16_t* plane);
 // blockPlane = sums of spreadPlane over 4 x 4 blocks.
 void sumPlaneBlocks();
 // Adds the kernel samples of blockPlane at every second block into `grid`

@@ -3,12 +3,11 @@
 #include "features/direction_planes.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 
 namespace nokari {
 
-int32_t directionPlanes[kDirectionCount][kNormPixels];
+int16_t directionPlanes[kDirectionCount][kNormPixels];
 
 void buildDirectionPlanes(const uint8_t* image, const NormBox& normBox) {
     if (normBox.left >= normBox.right || normBox.top >= normBox.bottom) {
@@ -20,14 +19,18 @@ void buildDirectionPlanes(const uint8_t* image, const NormBox& normBox) {
     // right of the box), instead of clearing all eight planes first and
     // writing the box's cells again.
     for (int32_t k = 0; k < kDirectionCount; ++k) {
-        std::memset(directionPlanes[k], 0, sizeof(int32_t) * kNormSize * normBox.top);
+        std::memset(directionPlanes[k], 0, sizeof directionPlanes[k][0] * kNormSize * normBox.top);
         std::memset(directionPlanes[k] + kNormSize * normBox.bottom, 0,
-                    sizeof(int32_t) * kNormSize * (kNormSize - normBox.bottom));
+                    sizeof directionPlanes[k][0] * kNormSize * (kNormSize - normBox.bottom));
     }
     // The box with a frame of zeros: neighbours outside the box count as 0,
     // so nothing outside it is read and no pixel needs a border test.
     constexpr int32_t kPadded = kNormSize + 2;
-    int32_t padded[kPadded * kPadded];
+    // 16-bit cells: gradients lie within +-4 x 255, so every step below
+    // fits a 16-bit lane, as the planes do, and SSE2 has the minimum,
+    // maximum and absolute value for 16-bit lanes that it lacks for 32-bit
+    // ones.
+    int16_t padded[kPadded * kPadded];
     std::memset(padded, 0, sizeof padded);
     for (int32_t y = normBox.top; y < normBox.bottom; ++y) {
         for (int32_t x = normBox.left; x < normBox.right; ++x) {
@@ -39,13 +42,15 @@ void buildDirectionPlanes(const uint8_t* image, const NormBox& normBox) {
     const int32_t boxLeft = normBox.left;
     const int32_t boxRight = normBox.right;
     for (int32_t y = normBox.top; y < normBox.bottom; ++y) {
-        const int32_t* up = padded + kPadded * y + 1;  // row y - 1, column 0 at index 0
-        const int32_t* mid = up + kPadded;
-        const int32_t* down = mid + kPadded;
+        const int16_t* up = padded + kPadded * y + 1;  // row y - 1, column 0 at index 0
+        const int16_t* mid = up + kPadded;
+        const int16_t* down = mid + kPadded;
         const int32_t row = kNormSize * y;
         for (int32_t x = 0; x < kNormSize; ++x) {
-            const int32_t gx = (up[x + 1] + 2 * mid[x + 1] + down[x + 1]) - (up[x - 1] + 2 * mid[x - 1] + down[x - 1]);
-            const int32_t gy = (up[x - 1] + 2 * up[x] + up[x + 1]) - (down[x - 1] + 2 * down[x] + down[x + 1]);
+            const int16_t gx = static_cast<int16_t>((up[x + 1] + 2 * mid[x + 1] + down[x + 1]) -
+                                                    (up[x - 1] + 2 * mid[x - 1] + down[x - 1]));
+            const int16_t gy = static_cast<int16_t>((up[x - 1] + 2 * up[x] + up[x + 1]) -
+                                                    (down[x - 1] + 2 * down[x] + down[x + 1]));
             // Split (gx, gy), gy positive upward, between the two enclosing
             // directions: the diagonal of its quadrant takes min(|gx|, |gy|),
             // the axis of the larger component the difference. Zero
@@ -53,24 +58,24 @@ void buildDirectionPlanes(const uint8_t* image, const NormBox& normBox) {
             // contribution, so every plane's cell is assigned (most of them
             // 0) through all-ones or all-zero masks, which the compiler can
             // turn into vector code.
-            const int32_t a = std::abs(gx);
-            const int32_t b = std::abs(gy);
-            const int32_t right = -static_cast<int32_t>(gx >= 0);
-            const int32_t upward = -static_cast<int32_t>(gy >= 0);
-            const int32_t axisX = -static_cast<int32_t>(a >= b);
+            const int16_t a = static_cast<int16_t>(gx < 0 ? -gx : gx);
+            const int16_t b = static_cast<int16_t>(gy < 0 ? -gy : gy);
+            const int16_t right = static_cast<int16_t>(-static_cast<int16_t>(gx >= 0));
+            const int16_t upward = static_cast<int16_t>(-static_cast<int16_t>(gy >= 0));
+            const int16_t axisX = static_cast<int16_t>(-static_cast<int16_t>(a >= b));
             // Cells left and right of the box are 0 (their gradient would
             // take in the box's edge pixels).
-            const int32_t inside = -static_cast<int32_t>(x >= boxLeft && x < boxRight);
-            const int32_t diagonal = std::min(a, b) & inside;
-            const int32_t axis = (std::max(a, b) - std::min(a, b)) & inside;
-            directionPlanes[0][row + x] = axis & right & axisX;
-            directionPlanes[4][row + x] = axis & ~right & axisX;
-            directionPlanes[2][row + x] = axis & upward & ~axisX;
-            directionPlanes[6][row + x] = axis & ~upward & ~axisX;
-            directionPlanes[1][row + x] = diagonal & right & upward;
-            directionPlanes[7][row + x] = diagonal & right & ~upward;
-            directionPlanes[3][row + x] = diagonal & ~right & upward;
-            directionPlanes[5][row + x] = diagonal & ~right & ~upward;
+            const int16_t inside = static_cast<int16_t>(-static_cast<int16_t>(x >= boxLeft && x < boxRight));
+            const int16_t diagonal = static_cast<int16_t>(std::min(a, b) & inside);
+            const int16_t axis = static_cast<int16_t>((std::max(a, b) - std::min(a, b)) & inside);
+            directionPlanes[0][row + x] = static_cast<int16_t>(axis & right & axisX);
+            directionPlanes[4][row + x] = static_cast<int16_t>(axis & ~right & axisX);
+            directionPlanes[2][row + x] = static_cast<int16_t>(axis & upward & ~axisX);
+            directionPlanes[6][row + x] = static_cast<int16_t>(axis & ~upward & ~axisX);
+            directionPlanes[1][row + x] = static_cast<int16_t>(diagonal & right & upward);
+            directionPlanes[7][row + x] = static_cast<int16_t>(diagonal & right & ~upward);
+            directionPlanes[3][row + x] = static_cast<int16_t>(diagonal & ~right & upward);
+            directionPlanes[5][row + x] = static_cast<int16_t>(diagonal & ~right & ~upward);
         }
     }
 }

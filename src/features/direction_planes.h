@@ -10,8 +10,10 @@ namespace nokari {
 
 constexpr int kDirectionCount = 8;
 
-// Process-wide: plane k, cell (y, x) at directionPlanes[k][52 y + x].
-extern int32_t directionPlanes[kDirectionCount][kNormPixels];
+// Process-wide: plane k, cell (y, x) at directionPlanes[k][52 y + x]. The
+// values lie in 0 .. 4 x 255 (a gradient component of grey bytes), so 16
+// bits hold them: half the memory the pooling reads.
+extern int16_t directionPlanes[kDirectionCount][kNormPixels];
 
 // Clears all planes, then splits the 3 x 3 gradient of every pixel of
 // `normBox` between the two enclosing directions (0 right, counter-clockwise).

@@ -26,7 +26,7 @@ inline int16_t larger(int16_t a, int16_t b) { return a > b ? a : b; }
 // The spread in 16-bit lanes, for planes whose every value is below 2^14
 // (so 2 S fits): the same maxima as the 32-bit passes below, but SSE2 has
 // a 16-bit maximum and no 32-bit one, so twice the cells per instruction
-// and no compare-and-blend. `s16` is the plane narrowed to 16 bits.
+// and no compare-and-blend.
 void spreadSmallPlane(const int16_t* s16) {
     int16_t rowMax[kNormPixels];
     for (int32_t y = 0; y < kNormSize; ++y) {
@@ -50,6 +50,8 @@ void spreadSmallPlane(const int16_t* s16) {
 }
 
 }  // namespace
+
+void spreadSmallDirectionPlane(const int16_t* plane) { spreadSmallPlane(plane); }
 
 void spreadDirectionPlane(const int32_t* plane) {
     // Direction planes hold at most 4 x 255; any value that is negative or

@@ -4,6 +4,7 @@
 
 #include <ostream>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <utility>
@@ -115,6 +116,14 @@ TEST(DirectionPooling, SpreadMatchesItsDefinitionOnScatteredPlanes) {
                 ASSERT_EQ(spreadPlane[kNormSize * y + x], expected)
                     << "density " << density << " limit " << c.limit << " at (" << y << ", " << x << ")";
             }
+        }
+        // The 16-bit entry, for the planes it takes, gives the same cells.
+        if (c.limit <= 16384 && c.forced < 16384) {
+            const std::vector<int32_t> wide(spreadPlane, spreadPlane + kNormPixels);
+            const std::vector<int16_t> narrow(plane.begin(), plane.end());
+            std::fill(spreadPlane, spreadPlane + kNormPixels, -1);
+            spreadSmallDirectionPlane(narrow.data());
+            ASSERT_EQ(std::vector<int32_t>(spreadPlane, spreadPlane + kNormPixels), wide) << "density " << density;
         }
     }
 }
