@@ -2,11 +2,15 @@
 // tie can matter.
 //
 // The scores become 32-bit keys whose unsigned order is the float order. One
-// histogram over the ten highest bits in which the keys differ finds the
-// bucket holding the (m+1)-th smallest key; only the entries of that bucket
-// and the ones below it are placed (a counting sort by bucket) and sorted
-// within their buckets by (key, position). The first m + 1 of them are then
-// checked for equal keys before the list is touched.
+// histogram over the key's distance from the smallest key, cut to its
+// highest significant bits (ten for the unordered selection, eight for the
+// ordered one), finds the bucket holding the (m+1)-th smallest key; only the
+// entries of that bucket and the ones below it are placed (a counting sort
+// by bucket) and sorted by (key, position). The first m + 1 of them are then
+// checked for equal keys before the list is touched. Counting from the
+// smallest key, the scans over the buckets start at the first occupied one
+// and the digit covers the keys' actual range. Which entries are kept is then
+// a comparison with the (m+1)-th smallest key, without branches.
 #include "numeric/distinct_select.h"
 
 #include <algorithm>
@@ -21,17 +25,11 @@ namespace {
 constexpr int kShortList = 48;  // below this the quicksort is as fast
 constexpr int kDigitBits = 10;
 constexpr int kBuckets = 1 << kDigitBits;
+// The ordered selection keeps few (20 of 300, 96 of 200 clusters): fewer
+// buckets shorten its walks over them, and its buckets stay short.
+constexpr int kOrderedDigitBits = 8;
+constexpr int kOrderedBuckets = 1 << kOrderedDigitBits;
 constexpr int kInsertionLimit = 16;  // longer buckets go through std::sort
-
-// A key whose unsigned order is the order of the floats; -0 is made +0 first,
-// so that the two zeros, which compare equal, give equal keys.
-inline uint32_t orderKey(float score) {
-    const float canonical = score + 0.0f;
-    uint32_t bits;
-    std::memcpy(&bits, &canonical, sizeof bits);
-    const uint32_t mask = (bits >> 31) != 0 ? 0xFFFFFFFFu : 0x80000000u;
-    return bits ^ mask;
-}
 
 inline int highestBit(uint32_t v) {
     int h = 0;
@@ -56,32 +54,63 @@ void sortBucket(uint64_t* values, int n) {
     }
 }
 
-// Writes the keys of the scores of list[0 .. count) and answers the bits in
-// which any two differ, or answers false when a score is a NaN (the
-// quicksort's answer depends on where it sits) or a subnormal (those compare
-// as zero when the caller runs with denormals treated as zero, which the keys
-// would not show).
-bool scoreKeys(const Candidate* list, int count, uint32_t* keys, uint32_t* differing) {
-    uint32_t d = 0;
+// Writes the keys of the scores of list[0 .. count), the smallest key and
+// the largest less the smallest (the range), or answers false when a score
+// is a NaN (the quicksort's answer depends on where it sits) or a subnormal
+// (those compare as zero when the caller runs with denormals treated as
+// zero, which the keys would not show). count >= 1.
+bool scoreKeys(const Candidate* list, int count, uint32_t* keys, uint32_t* lowest, uint32_t* range) {
+    // Without branches, so that the compiler vectorises the pass: a NaN
+    // (magnitude above the infinity's) or a subnormal (exponent 0, fraction
+    // not) only marks the list. A key is the bits with the sign bit flipped
+    // for a positive score and all bits flipped for a negative one, which
+    // makes the unsigned order the float order; -0 is made +0 first, so
+    // that the two zeros, which compare equal, give equal keys. The
+    // smallest and largest keys are compared as signed values with the top
+    // bit flipped.
+    uint32_t bad = 0;
+    int32_t low = INT32_MAX;
+    int32_t high = INT32_MIN;
     for (int i = 0; i < count; ++i) {
-        const float s = list[i].score;
-        if (s != s) return false;
         uint32_t bits;
-        std::memcpy(&bits, &s, sizeof bits);
-        if ((bits & 0x7F800000u) == 0 && (bits & 0x007FFFFFu) != 0) return false;
-        keys[i] = orderKey(s);
-        d |= keys[i] ^ keys[0];
+        std::memcpy(&bits, &list[i].score, sizeof bits);
+        const uint32_t magnitude = bits & 0x7FFFFFFFu;
+        bad |= (magnitude > 0x7F800000u ? 1u : 0u) | (magnitude != 0 && magnitude < 0x00800000u ? 1u : 0u);
+        bits = magnitude == 0 ? 0u : bits;
+        const uint32_t mask = static_cast<uint32_t>(static_cast<int32_t>(bits) >> 31) | 0x80000000u;
+        const uint32_t key = bits ^ mask;
+        keys[i] = key;
+        const int32_t flipped = static_cast<int32_t>(key ^ 0x80000000u);
+        low = flipped < low ? flipped : low;
+        high = flipped > high ? flipped : high;
     }
-    *differing = d;
+    if (bad != 0) return false;
+    *lowest = static_cast<uint32_t>(low) ^ 0x80000000u;
+    *range = (static_cast<uint32_t>(high) ^ 0x80000000u) - *lowest;
     return true;
 }
 
-// The shift of the digit: above bit highestBit(differing) every key has the
-// same bits, so the kDigitBits bits that end there order the keys as far as
+// The shift of a digit of `bits` bits: no key less the smallest is above
+// `range`, so the bits that end at its highest bit order the keys as far as
 // they reach.
-inline int digitShift(uint32_t differing) {
-    const int top = highestBit(differing);
-    return top >= kDigitBits ? top - (kDigitBits - 1) : 0;
+inline int digitShift(uint32_t range, int bits) {
+    const int top = highestBit(range);
+    return top >= bits ? top - (bits - 1) : 0;
+}
+
+// Sorts values[0 .. n), which are in order of their buckets already, when
+// no bucket holds more than kInsertionLimit of them: an insertion sort over
+// all of them moves each value only past the others of its bucket.
+void sortPlaced(uint64_t* values, int n) {
+    for (int i = 1; i < n; ++i) {
+        const uint64_t v = values[i];
+        int j = i;
+        while (j > 0 && values[j - 1] > v) {
+            values[j] = values[j - 1];
+            --j;
+        }
+        values[j] = v;
+    }
 }
 
 }  // namespace
@@ -95,22 +124,25 @@ bool selectTopCandidatesDistinct(Candidate* list, int count, int k) {
     const int checked = m < count ? m + 1 : m;
 
     uint32_t keys[kDistinctSelectLimit];
-    uint32_t differing = 0;
-    if (!scoreKeys(list, count, keys, &differing)) return false;
-    if (differing == 0 && checked >= 2) return false;  // every score the same
+    uint32_t lowest = 0;
+    uint32_t range = 0;
+    if (!scoreKeys(list, count, keys, &lowest, &range)) return false;
+    if (range == 0 && checked >= 2) return false;  // every score the same
 
-    const int shift = digitShift(differing);
-    uint16_t start[kBuckets + 1] = {};
-    for (int i = 0; i < count; ++i) ++start[((keys[i] >> shift) & (kBuckets - 1)) + 1];
+    const int shift = digitShift(range, kOrderedDigitBits);
+    uint16_t start[kOrderedBuckets + 1] = {};
+    for (int i = 0; i < count; ++i) ++start[(((keys[i] - lowest) >> shift) & (kOrderedBuckets - 1)) + 1];
     // start[b] becomes the place of bucket b's first entry; `last` is the
     // bucket that reaches `checked` entries.
     int last = 0;
     int placed = 0;
-    for (int b = 0; b < kBuckets; ++b) {
+    int largest = 0;  // entries of the fullest bucket placed
+    for (int b = 0; b < kOrderedBuckets; ++b) {
         const int n = start[b + 1];
         start[b + 1] = static_cast<uint16_t>(placed + n);
         start[b] = static_cast<uint16_t>(placed);
         placed += n;
+        largest = n > largest ? n : largest;
         if (placed >= checked) {
             last = b;
             break;
@@ -118,21 +150,27 @@ bool selectTopCandidatesDistinct(Candidate* list, int count, int k) {
     }
     // (key, position) of every entry in buckets 0 .. last, bucket by bucket.
     // Without branches: an entry of a later bucket is written to the spare
-    // place behind the others (next[kBuckets]) and overwritten by the next.
+    // place behind the others (chosen[kDistinctSelectLimit]) and overwritten
+    // by the next; its bucket's counter (0, never read) gains 0. A common
+    // spare counter instead would make every such entry wait on the store
+    // of the one before.
     uint64_t chosen[kDistinctSelectLimit + 1];
-    uint16_t next[kBuckets + 1];
+    uint16_t next[kOrderedBuckets] = {};
     std::memcpy(next, start, static_cast<std::size_t>(last + 1) * sizeof(uint16_t));
-    next[kBuckets] = static_cast<uint16_t>(kDistinctSelectLimit);
     for (int i = 0; i < count; ++i) {
-        const uint32_t b = (keys[i] >> shift) & (kBuckets - 1);
-        const bool in = b <= static_cast<uint32_t>(last);
-        const uint32_t slot = in ? b : static_cast<uint32_t>(kBuckets);
-        chosen[next[slot]] = (static_cast<uint64_t>(keys[i]) << 32) | static_cast<uint32_t>(i);
-        next[slot] = static_cast<uint16_t>(next[slot] + (in ? 1 : 0));
+        const uint32_t b = ((keys[i] - lowest) >> shift) & (kOrderedBuckets - 1);
+        const uint32_t in = b <= static_cast<uint32_t>(last) ? 1u : 0u;
+        const uint32_t place = in != 0 ? next[b] : static_cast<uint32_t>(kDistinctSelectLimit);
+        chosen[place] = (static_cast<uint64_t>(keys[i]) << 32) | static_cast<uint32_t>(i);
+        next[b] = static_cast<uint16_t>(next[b] + in);
     }
-    for (int b = 0; b <= last; ++b) {
-        const int n = start[b + 1] - start[b];
-        if (n > 1) sortBucket(chosen + start[b], n);
+    if (largest <= kInsertionLimit) {
+        sortPlaced(chosen, placed);
+    } else {
+        for (int b = 0; b <= last; ++b) {
+            const int n = start[b + 1] - start[b];
+            if (n > 1) sortBucket(chosen + start[b], n);
+        }
     }
     for (int j = 1; j < checked; ++j) {
         if ((chosen[j] >> 32) == (chosen[j - 1] >> 32)) return false;
@@ -141,18 +179,16 @@ bool selectTopCandidatesDistinct(Candidate* list, int count, int k) {
     // The m kept entries in their order, the others behind them in their
     // old order. They move from the back, so the place written is always at
     // or behind the entry read and holds nothing still needed; a kept entry
-    // is written too and overwritten by the next, which saves a branch.
+    // is written too and overwritten by the next, which saves a branch. The
+    // kept entries are those whose key is below the (m+1)-th smallest (no
+    // key reaches 0xFFFFFFFF, which is above +infinity's).
     Candidate kept[kDistinctSelectLimit];
-    uint8_t taken[kDistinctSelectLimit] = {};
-    for (int j = 0; j < m; ++j) {
-        const uint32_t i = static_cast<uint32_t>(chosen[j]);
-        kept[j] = list[i];
-        taken[i] = 1;
-    }
+    for (int j = 0; j < m; ++j) kept[j] = list[static_cast<uint32_t>(chosen[j])];
+    const uint32_t bound = m < count ? static_cast<uint32_t>(chosen[m] >> 32) : 0xFFFFFFFFu;
     int write = count - 1;
     for (int i = count - 1; i >= 0; --i) {
         list[write] = list[i];
-        write -= 1 - taken[i];
+        write -= keys[i] >= bound ? 1 : 0;
     }
     std::memcpy(list, kept, static_cast<std::size_t>(m) * sizeof(Candidate));
     list[m].classIndex = kEndMarker;
@@ -167,13 +203,14 @@ bool selectSmallestUnordered(Candidate* list, int count, int k) {
     }
     if (count > kDistinctSelectLimit) return false;
     uint32_t keys[kDistinctSelectLimit];
-    uint32_t differing = 0;
-    if (!scoreKeys(list, count, keys, &differing)) return false;
-    if (differing == 0) return k == 0 ? (list[0].classIndex = kEndMarker, true) : false;
+    uint32_t lowest = 0;
+    uint32_t range = 0;
+    if (!scoreKeys(list, count, keys, &lowest, &range)) return false;
+    if (range == 0) return k == 0 ? (list[0].classIndex = kEndMarker, true) : false;
 
-    const int shift = digitShift(differing);
+    const int shift = digitShift(range, kDigitBits);
     uint16_t counts[kBuckets] = {};
-    for (int i = 0; i < count; ++i) ++counts[(keys[i] >> shift) & (kBuckets - 1)];
+    for (int i = 0; i < count; ++i) ++counts[((keys[i] - lowest) >> shift) & (kBuckets - 1)];
     // The bucket of the (k+1)-th smallest key and the number below it.
     int cut = 0;
     int below = 0;
@@ -184,7 +221,7 @@ bool selectSmallestUnordered(Candidate* list, int count, int k) {
     int n = 0;
     for (int i = 0; i < count; ++i) {
         inCut[n] = keys[i];
-        n += ((keys[i] >> shift) & (kBuckets - 1)) == static_cast<uint32_t>(cut) ? 1 : 0;
+        n += (((keys[i] - lowest) >> shift) & (kBuckets - 1)) == static_cast<uint32_t>(cut) ? 1 : 0;
     }
     const int fromCut = k - below;
     if (n > kInsertionLimit) {
@@ -198,18 +235,16 @@ bool selectSmallestUnordered(Candidate* list, int count, int k) {
         }
     }
     if (fromCut > 0 && inCut[fromCut - 1] == inCut[fromCut]) return false;
-    // Kept: every key of a lower bucket, and the keys of the cut's bucket up
-    // to its last kept one (none when fromCut is 0).
-    const uint32_t cutBucket = static_cast<uint32_t>(cut);
-    const uint32_t lastKept = fromCut > 0 ? inCut[fromCut - 1] : 0;
-    // Moved forward in place: the place written is never behind the entry
-    // read. An entry not kept is written too and overwritten by the next.
+    // Kept: every key below the (k+1)-th smallest, inCut[fromCut] (the keys
+    // of lower buckets are below every key of the cut's bucket, those of
+    // higher buckets above). Moved forward in place: the place written is
+    // never behind the entry read. An entry not kept is written too and
+    // overwritten by the next.
+    const uint32_t bound = inCut[fromCut];
     int w = 0;
     for (int i = 0; i < count; ++i) {
-        const uint32_t b = (keys[i] >> shift) & (kBuckets - 1);
-        const bool in = b < cutBucket || (b == cutBucket && fromCut > 0 && keys[i] <= lastKept);
         list[w] = list[i];
-        w += in ? 1 : 0;
+        w += keys[i] < bound ? 1 : 0;
     }
     list[k].classIndex = kEndMarker;
     return true;

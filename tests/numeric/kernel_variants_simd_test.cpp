@@ -462,7 +462,8 @@ struct SelectCase {
     bool expectUnordered;  // selectSmallestUnordered must take it
     // How the scores lie: 0 over many binades; 1 between 1000 and 2000
     // and one far outlier (a few buckets of the histogram hold nearly all); 2
-    // neighbouring floats (keys differing only in their lowest bits).
+    // neighbouring floats (keys differing only in their lowest bits); 3 over
+    // many binades of both signs (the buckets count from the smallest key).
     int spread = 0;
 };
 
@@ -483,6 +484,9 @@ TEST(DistinctSelect, MatchesTheQuicksortOrDeclines) {
         {"one_bucket_tie_among_the_kept", 800, 300, 1, 0, false, true, 1},
         {"neighbouring_floats", 200, 199, 0, 0, true, true, 2},
         {"neighbouring_floats_tie_at_the_cut", 200, 150, 1, 2, false, false, 2},
+        {"both_signs", 800, 300, 0, 0, true, true, 3},
+        {"both_signs_few_kept", 300, 20, 0, 0, true, true, 3},
+        {"both_signs_ties_above_the_cut", 300, 20, 10, 1, true, true, 3},
     };
     Random random(21);
     for (const SelectCase& c : cases) {
@@ -491,7 +495,7 @@ TEST(DistinctSelect, MatchesTheQuicksortOrDeclines) {
         std::vector<float> scores(c.count);
         float neighbour = 5.0f;
         for (float& score : scores) {
-            score = std::fabs(random.wide(1e6f));
+            score = c.spread == 3 ? random.wide(1e6f) : std::fabs(random.wide(1e6f));
             if (c.spread == 1) score = 1000.0f + std::uniform_real_distribution<float>(0.0f, 1000.0f)(random.engine);
             if (c.spread == 2) score = neighbour = std::nextafter(neighbour, 6.0f);
         }
