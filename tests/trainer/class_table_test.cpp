@@ -36,16 +36,16 @@ TEST(ClassTable, SizesCodesAndUniqueness) {
     ASSERT_EQ(t.base.size(), static_cast<size_t>(kBaseClasses));
     ASSERT_EQ(t.second.size(), static_cast<size_t>(kSecondClasses));
     std::map<uint16_t, int> horizontalCodes;
-    for (const ClassSpec& c : t.base) {
+    for (const ClassEntry& c : t.base) {
         EXPECT_NE(c.code, 0xFFFF);
         ASSERT_FALSE(c.glyphs.empty());
         if (!c.vertical) ++horizontalCodes[c.code];
     }
     for (const auto& kv : horizontalCodes) EXPECT_EQ(kv.second, 1) << "code U+" << std::hex << kv.first << " twice";
-    for (const SecondSpec& s : t.second) EXPECT_NE(s.spec.code, 0xFFFF);
+    for (const SecondEntry& s : t.second) EXPECT_NE(s.entry.code, 0xFFFF);
     // Every level-1 kanji and every kana except the twins has a class.
     std::set<char32_t> codes;
-    for (const ClassSpec& c : t.base) codes.insert(c.code);
+    for (const ClassEntry& c : t.base) codes.insert(c.code);
     for (char32_t k : jisLevel1Kanji()) EXPECT_TRUE(codes.count(k)) << utf8(k);
     EXPECT_FALSE(codes.count(U'ぁ'));  // reported as the twin of あ
     EXPECT_FALSE(codes.count(U'ツ'));  // reported as the twin of ッ
@@ -56,7 +56,7 @@ TEST(ClassTable, TwinTargetsAndSharedFormsTrainTheirClass) {
     const ClassTable& t = table();
     auto glyphsOf = [&](char32_t code) {
         std::set<char32_t> g;
-        for (const ClassSpec& c : t.base)
+        for (const ClassEntry& c : t.base)
             if (c.code == code && !c.vertical)
                 for (const GlyphSource& s : c.glyphs) g.insert(s.code);
         return g;
@@ -92,7 +92,7 @@ TEST(ClassTable, FixedSlotsHoldWideTallAndTurnedForms) {
     }
     // The variant sets: forms of horizontal text only and turned forms only.
     for (int i = 0; i < kBaseClasses; ++i) {
-        const ClassSpec& c = t.base[i];
+        const ClassEntry& c = t.base[i];
         if (SlotSets::inExcludedWhenHorizontal(i)) {
             EXPECT_TRUE(c.vertical) << i;
             for (const GlyphSource& g : c.glyphs) EXPECT_TRUE(g.rotated) << i;
@@ -113,14 +113,14 @@ TEST(ClassTable, FixedSlotsHoldWideTallAndTurnedForms) {
 TEST(ClassTable, SecondDictionaryCoversEverySymbolOfRowsOneAndTwo) {
     const ClassTable& t = table();
     std::set<char32_t> covered;
-    for (const ClassSpec& c : t.base)
+    for (const ClassEntry& c : t.base)
         for (const GlyphSource& g : c.glyphs) covered.insert(g.code);
     int extras = 0, guards = 0;
-    for (const SecondSpec& s : t.second) {
+    for (const SecondEntry& s : t.second) {
         if (s.baseClass == -1) {
             ++extras;
-            EXPECT_FALSE(covered.count(s.spec.glyphs[0].code)) << utf8(s.spec.glyphs[0].code) << " twice";
-            covered.insert(s.spec.glyphs[0].code);
+            EXPECT_FALSE(covered.count(s.entry.glyphs[0].code)) << utf8(s.entry.glyphs[0].code) << " twice";
+            covered.insert(s.entry.glyphs[0].code);
         }
         if (s.baseClass == -2) ++guards;
     }

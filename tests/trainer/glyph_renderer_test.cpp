@@ -83,8 +83,8 @@ TEST_F(Renderer, EngineStagesAnswerShapeClasses) {
 
 TEST(SamplePlan, DeterministicAndCleanFirst) {
     std::vector<Target> targets = {Target{{{U'日', false}}}, Target{{{U'本', false}, {U'木', false}}}};
-    std::vector<FontSpec> fonts;
-    for (const FontSpec& f : allowedFonts())
+    std::vector<FontSource> fonts;
+    for (const FontSource& f : allowedFonts())
         if (f.name == "ipag") fonts.push_back(f);
     if (fonts.empty() || !fileExists(fonts[0].path)) GTEST_SKIP() << "fonts-ipafont-gothic not installed";
     PlanParams p;

@@ -25,10 +25,10 @@ TEST(ShippedDictionary, ContentIsValidAndMatchesTheClassTable) {
     // character answers for (◯ as ○, ∇ as ▽).
     for (int s = 0; s < kSecondClasses; ++s) {
         if (table.second[s].baseClass != -1) continue;
-        const uint16_t code = table.second[s].spec.code;
+        const uint16_t code = table.second[s].entry.code;
         EXPECT_EQ(set.secondClassCodes[s], code) << s;
         bool sameShape = false;
-        for (const ClassSpec& b : table.base) sameShape |= lenientGroup(b.code) == lenientGroup(code);
+        for (const ClassEntry& b : table.base) sameShape |= lenientGroup(b.code) == lenientGroup(code);
         bool hasTemplate = false;
         for (int d = 0; d < 96; ++d) hasTemplate |= set.secondMeans[static_cast<size_t>(s) * 96 + d] != 32767;
         EXPECT_NE(hasTemplate, sameShape) << utf8(code);

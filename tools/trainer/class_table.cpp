@@ -143,8 +143,8 @@ const std::vector<std::vector<char32_t>> kSymbols = {
     {0x2642},         {0x2640},           {0x30FD},
 };
 
-void addGlyphs(ClassSpec& spec, const std::vector<char32_t>& codes, bool rotated) {
-    for (char32_t c : codes) spec.glyphs.push_back({c, rotated});
+void addGlyphs(ClassEntry& entry, const std::vector<char32_t>& codes, bool rotated) {
+    for (char32_t c : codes) entry.glyphs.push_back({c, rotated});
 }
 
 }  // namespace
@@ -193,36 +193,36 @@ uint32_t lenientGroup(char32_t code) {
 }
 
 ClassTable buildClassTable(int guardSlots) {
-    std::vector<ClassSpec> slots(kBaseClasses);
+    std::vector<ClassEntry> slots(kBaseClasses);
     std::vector<bool> used(kBaseClasses, false);
     std::set<char32_t> placedCodes;  // reported codes of non-vertical classes
     for (const Slot& s : fixedSlots()) {
         if (used[s.index]) throw std::logic_error("class slot used twice");
-        ClassSpec spec;
-        spec.code = static_cast<uint16_t>(s.code);
-        addGlyphs(spec, s.glyphs, s.rotated);
-        spec.vertical = s.rotated;
+        ClassEntry entry;
+        entry.code = static_cast<uint16_t>(s.code);
+        addGlyphs(entry, s.glyphs, s.rotated);
+        entry.vertical = s.rotated;
         const bool letter = (s.code >= 0xFF10 && s.code <= 0xFF19) || (s.code >= 0xFF21 && s.code <= 0xFF3A) ||
                             (s.code >= 0xFF41 && s.code <= 0xFF5A);
-        spec.category = (s.code == 0x4E00)   ? Category::Kanji
+        entry.category = (s.code == 0x4E00)   ? Category::Kanji
                         : (s.code == 0x3078) ? Category::Hiragana
                         : letter             ? Category::Alnum
                                              : Category::Symbol;
-        slots[s.index] = spec;
+        slots[s.index] = entry;
         used[s.index] = true;
         if (!s.rotated) placedCodes.insert(s.code);
     }
 
     // Everything else in order: kanji, hiragana, katakana, digits, letters,
     // symbols.
-    std::vector<ClassSpec> rest;
+    std::vector<ClassEntry> rest;
     for (char32_t k : jisLevel1Kanji()) {
         if (placedCodes.count(k)) continue;
-        ClassSpec spec;
-        spec.code = static_cast<uint16_t>(k);
-        spec.glyphs = {{k, false}};
-        spec.category = Category::Kanji;
-        rest.push_back(spec);
+        ClassEntry entry;
+        entry.code = static_cast<uint16_t>(k);
+        entry.glyphs = {{k, false}};
+        entry.category = Category::Kanji;
+        rest.push_back(entry);
     }
     std::map<char32_t, char32_t> twinOf;
     std::set<char32_t> twinTargets;
@@ -232,13 +232,13 @@ ClassTable buildClassTable(int guardSlots) {
     }
     for (const JisChar& c : jisRows(4, 5)) {
         if (twinTargets.count(c.code) || placedCodes.count(c.code)) continue;
-        ClassSpec spec;
-        spec.code = static_cast<uint16_t>(c.code);
-        spec.glyphs = {{c.code, false}};
+        ClassEntry entry;
+        entry.code = static_cast<uint16_t>(c.code);
+        entry.glyphs = {{c.code, false}};
         auto it = twinOf.find(c.code);
-        if (it != twinOf.end()) spec.glyphs.push_back({it->second, false});
-        spec.category = c.row == 4 ? Category::Hiragana : Category::Katakana;
-        rest.push_back(spec);
+        if (it != twinOf.end()) entry.glyphs.push_back({it->second, false});
+        entry.category = c.row == 4 ? Category::Hiragana : Category::Katakana;
+        rest.push_back(entry);
     }
     for (const JisChar& c : jisRows(3, 3)) {
         if (placedCodes.count(c.code)) continue;
@@ -247,25 +247,25 @@ ClassTable buildClassTable(int guardSlots) {
         for (char32_t up : kSharedCase)
             if (ascii == up + 0x20) sharedLower = true;
         if (sharedLower) continue;
-        ClassSpec spec;
-        spec.code = static_cast<uint16_t>(c.code);
-        spec.glyphs = {{c.code, false}, {ascii, false}};
+        ClassEntry entry;
+        entry.code = static_cast<uint16_t>(c.code);
+        entry.glyphs = {{c.code, false}, {ascii, false}};
         for (char32_t up : kSharedCase)
             if (ascii == up) {
-                spec.glyphs.push_back({c.code + 0x20, false});
-                spec.glyphs.push_back({ascii + 0x20, false});
+                entry.glyphs.push_back({c.code + 0x20, false});
+                entry.glyphs.push_back({ascii + 0x20, false});
             }
-        spec.category = Category::Alnum;
-        rest.push_back(spec);
+        entry.category = Category::Alnum;
+        rest.push_back(entry);
     }
     const int freeSlots = static_cast<int>(std::count(used.begin(), used.end(), false));
     size_t symbolIndex = 0;
     while (static_cast<int>(rest.size()) < freeSlots && symbolIndex < kSymbols.size()) {
-        ClassSpec spec;
-        spec.code = static_cast<uint16_t>(kSymbols[symbolIndex][0]);
-        addGlyphs(spec, kSymbols[symbolIndex], false);
-        spec.category = Category::Symbol;
-        rest.push_back(spec);
+        ClassEntry entry;
+        entry.code = static_cast<uint16_t>(kSymbols[symbolIndex][0]);
+        addGlyphs(entry, kSymbols[symbolIndex], false);
+        entry.category = Category::Symbol;
+        rest.push_back(entry);
         ++symbolIndex;
     }
     if (static_cast<int>(rest.size()) != freeSlots)
@@ -282,7 +282,7 @@ ClassTable buildClassTable(int guardSlots) {
     // samples (measured on held-out fonts: a loss for Ｖ, Ｕ and ヨ far larger
     // than the gain for ∨, ∪ and ∃).
     const char32_t sameShape[][2] = {{0xFF36, 0x2228}, {0xFF35, 0x222A}, {0x30E7, 0x2203}};
-    for (ClassSpec& c : table.base)
+    for (ClassEntry& c : table.base)
         for (const auto& p : sameShape)
             if (c.code == p[0] && !c.vertical) c.glyphs.push_back({p[1], false});
 
@@ -290,24 +290,24 @@ ClassTable buildClassTable(int guardSlots) {
     // then the guard slots, then repeats of base classes that carry no
     // template (never accepted).
     std::set<char32_t> covered;
-    for (const ClassSpec& c : table.base)
+    for (const ClassEntry& c : table.base)
         for (const GlyphSource& g : c.glyphs) covered.insert(g.code);
     for (char32_t c : jisSymbolRows()) {
         if (covered.count(c)) continue;
-        SecondSpec s;
-        s.spec.code = static_cast<uint16_t>(c);
-        s.spec.glyphs = {{c, false}};
-        s.spec.category = Category::Symbol;
+        SecondEntry s;
+        s.entry.code = static_cast<uint16_t>(c);
+        s.entry.glyphs = {{c, false}};
+        s.entry.category = Category::Symbol;
         table.second.push_back(s);
     }
     for (int i = 0; i < guardSlots && static_cast<int>(table.second.size()) < kSecondClasses; ++i) {
-        SecondSpec s;
+        SecondEntry s;
         s.baseClass = -2;
         table.second.push_back(s);
     }
     for (int i = 0; static_cast<int>(table.second.size()) < kSecondClasses; ++i) {
-        SecondSpec s;
-        s.spec = table.base[i % kBaseClasses];
+        SecondEntry s;
+        s.entry = table.base[i % kBaseClasses];
         s.baseClass = i % kBaseClasses;  // no template
         table.second.push_back(s);
     }

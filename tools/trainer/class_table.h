@@ -28,7 +28,7 @@ struct GlyphSource {
     bool rotated;
 };
 
-struct ClassSpec {
+struct ClassEntry {
     uint16_t code = 0;                 // reported Unicode code unit (BMP)
     std::vector<GlyphSource> glyphs;  // first entry is the class's own glyph
     Category category = Category::Symbol;
@@ -38,14 +38,14 @@ struct ClassSpec {
 // A second-dictionary class either trains its own template (an extra
 // character, baseClass -1), is a guard slot (-2) or repeats a base class
 // without a usable template (>= 0; never accepted).
-struct SecondSpec {
-    ClassSpec spec;
+struct SecondEntry {
+    ClassEntry entry;
     int baseClass = -1;
 };
 
 struct ClassTable {
-    std::vector<ClassSpec> base;      // 3268
-    std::vector<SecondSpec> second;   // 3394
+    std::vector<ClassEntry> base;      // 3268
+    std::vector<SecondEntry> second;   // 3394
 };
 
 // The fixed class indices that the engine's built-in candidate lists and

@@ -468,13 +468,13 @@ dictio::DictionarySet fitDictionaries(const ClassTable& table, const std::vector
         // ○, ∇ as ▽) keeps no template: that character's answer counts as
         // right for it, and a template of its own would only take the base
         // character's samples.
-        if (std::any_of(table.base.begin(), table.base.end(), [&](const ClassSpec& b) {
-                return lenientGroup(b.code) == lenientGroup(table.second[s].spec.code);
+        if (std::any_of(table.base.begin(), table.base.end(), [&](const ClassEntry& b) {
+                return lenientGroup(b.code) == lenientGroup(table.second[s].entry.code);
             }))
             continue;
         Extra x;
         x.slot = s;
-        x.code = table.second[s].spec.code;
+        x.code = table.second[s].entry.code;
         x.own = bySecond[s];
         VectorXd m = VectorXd::Zero(kF);
         for (size_t i : x.own) m += proj[i].cast<double>();
@@ -583,18 +583,18 @@ dictio::DictionarySet fitDictionaries(const ClassTable& table, const std::vector
     size_t guardNext = 0;
     int guardCount = 0;
     for (int s = 0; s < kSecondClasses; ++s) {
-        const SecondSpec& spec = table.second[s];
-        uint16_t code = spec.spec.code;
+        const SecondEntry& second = table.second[s];
+        uint16_t code = second.entry.code;
         const VectorXd* at = nullptr;
-        if (spec.baseClass == -1) {
+        if (second.baseClass == -1) {
             for (const Extra& x : extras)
                 if (x.slot == s) at = &x.at;
-        } else if (spec.baseClass == -2 && guardNext < guards.size()) {
+        } else if (second.baseClass == -2 && guardNext < guards.size()) {
             code = table.base[guards[guardNext].baseClass].code;
             at = &guards[guardNext].at;
             ++guardNext;
             ++guardCount;
-        } else if (spec.baseClass == -2) {
+        } else if (second.baseClass == -2) {
             code = table.base[s % C].code;
         }
         set.secondClassCodes[s] = code;

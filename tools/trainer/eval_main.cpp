@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
     if (workers < 1 || workers > 8) workers = 4;
     if (families.empty()) families = {"VL Gothic", "Hanazono Mincho"};
     try {
-        const std::vector<FontSpec> fonts = familyFonts(families);
+        const std::vector<FontSource> fonts = familyFonts(families);
         if (fonts.empty()) throw std::runtime_error("no font of the validation families is installed");
         const ClassTable table = buildClassTable();
         const std::vector<EvalItem> items = evaluationItems(table);
@@ -146,7 +146,7 @@ int main(int argc, char** argv) {
         }
         std::ostringstream md, js;
         md << "## Validation fonts\n\n";
-        for (const FontSpec& f : fonts) md << "- " << f.name << " (" << f.family << ", " << f.package << ")\n";
+        for (const FontSource& f : fonts) md << "- " << f.name << " (" << f.family << ", " << f.package << ")\n";
         md << "\n" << items.size() << " characters (every glyph a class trains, vertical forms turned, and the "
            << "extra characters of the second dictionary); " << plan.size() << " samples per engine type.\n\n";
         std::map<std::string, Tally> byCat[2], byFont[2], bySize[2], byCond[2];

@@ -35,31 +35,31 @@ std::vector<EvalItem> evaluationItems(const ClassTable& table) {
     std::vector<EvalItem> items;
     std::set<std::pair<char32_t, bool>> seen;
     for (int c = 0; c < kBaseClasses; ++c) {
-        const ClassSpec& spec = table.base[c];
-        for (const GlyphSource& g : spec.glyphs) {
+        const ClassEntry& entry = table.base[c];
+        for (const GlyphSource& g : entry.glyphs) {
             if (!seen.insert({g.code, g.rotated}).second) continue;
             EvalItem it;
             it.glyph = g.code;
             it.rotated = g.rotated;
             it.expected = asFullwidth(g.code);
             it.baseClass = c;
-            it.category = spec.category;
-            it.accepted.push_back(spec.code);
-            for (const GlyphSource& o : spec.glyphs) it.accepted.push_back(asFullwidth(o.code));
+            it.category = entry.category;
+            it.accepted.push_back(entry.code);
+            for (const GlyphSource& o : entry.glyphs) it.accepted.push_back(asFullwidth(o.code));
             items.push_back(it);
         }
     }
-    for (const SecondSpec& s : table.second) {
+    for (const SecondEntry& s : table.second) {
         if (s.baseClass != -1) continue;
-        const char32_t g = s.spec.glyphs[0].code;
+        const char32_t g = s.entry.glyphs[0].code;
         if (!seen.insert({g, false}).second) continue;
         EvalItem it;
         it.glyph = g;
         it.rotated = false;
-        it.expected = s.spec.code;
+        it.expected = s.entry.code;
         it.baseClass = -1;
         it.category = Category::Symbol;
-        it.accepted.push_back(s.spec.code);
+        it.accepted.push_back(s.entry.code);
         items.push_back(it);
     }
     return items;
@@ -67,7 +67,7 @@ std::vector<EvalItem> evaluationItems(const ClassTable& table) {
 
 std::vector<EvalOutcome> runEvaluation(const std::string& dataDir, int engineType,
                                        const std::vector<EvalItem>& items, const std::vector<EvalPlanEntry>& plan,
-                                       const std::vector<FontSpec>& fonts, uint32_t seed, int workers) {
+                                       const std::vector<FontSource>& fonts, uint32_t seed, int workers) {
     const size_t n = plan.size();
     const size_t bytes = n * sizeof(EvalOutcome) + 1;
     void* mem = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);

@@ -49,7 +49,7 @@ std::vector<EvalItem> evaluationItems(const ClassTable& table);
 // `engineType`; one outcome per plan entry.
 std::vector<EvalOutcome> runEvaluation(const std::string& dataDir, int engineType,
                                        const std::vector<EvalItem>& items, const std::vector<EvalPlanEntry>& plan,
-                                       const std::vector<FontSpec>& fonts, uint32_t seed, int workers);
+                                       const std::vector<FontSource>& fonts, uint32_t seed, int workers);
 
 }  // namespace nokari::trainer
 

@@ -7,10 +7,10 @@
 
 namespace nokari::trainer {
 
-const std::vector<FontSpec>& allowedFonts() {
-    static const std::vector<FontSpec> fonts = [] {
+const std::vector<FontSource>& allowedFonts() {
+    static const std::vector<FontSource> fonts = [] {
         const std::string o = "/usr/share/fonts/opentype/", t = "/usr/share/fonts/truetype/";
-        std::vector<FontSpec> f = {
+        std::vector<FontSource> f = {
             {"ipag", "IPA Gothic", "fonts-ipafont-gothic", o + "ipafont-gothic/ipag.ttf", "", false},
             {"ipaexg", "IPAex Gothic", "fonts-ipaexfont-gothic", o + "ipaexfont-gothic/ipaexg.ttf", "", false},
             {"noto-sans", "Noto Sans CJK JP", "fonts-noto-cjk", o + "noto/NotoSansCJK-Regular.ttc", "Noto Sans CJK JP", false},
@@ -39,15 +39,15 @@ const std::vector<FontSpec>& allowedFonts() {
     return fonts;
 }
 
-int faceIndexOf(const FontSpec& spec) {
+int faceIndexOf(const FontSource& font) {
     struct stat st;
-    if (stat(spec.path.c_str(), &st) != 0) return -1;
-    if (spec.faceFamily.empty()) return 0;
-    const int n = faceCount(spec.path);
+    if (stat(font.path.c_str(), &st) != 0) return -1;
+    if (font.faceFamily.empty()) return 0;
+    const int n = faceCount(font.path);
     for (int i = 0; i < n; ++i) {
         try {
-            FontFace f(spec.path, i);
-            if (f.familyName().rfind(spec.faceFamily, 0) == 0) return i;
+            FontFace f(font.path, i);
+            if (f.familyName().rfind(font.faceFamily, 0) == 0) return i;
         } catch (...) {
         }
     }

@@ -13,7 +13,7 @@
 
 namespace nokari::trainer {
 
-struct FontSpec {
+struct FontSource {
     std::string name;     // short name used in reports
     std::string family;   // design family (left out as a whole for validation)
     std::string package;  // Debian package
@@ -24,11 +24,11 @@ struct FontSpec {
 
 // All faces of the allowed packages that the trainer knows, whether or not
 // they are installed.
-const std::vector<FontSpec>& allowedFonts();
+const std::vector<FontSource>& allowedFonts();
 
-// Face index of `spec` in its file (the JP face of a collection), or -1
+// Face index of `font` in its file (the JP face of a collection), or -1
 // when the file is missing or has no such face.
-int faceIndexOf(const FontSpec& spec);
+int faceIndexOf(const FontSource& font);
 
 }  // namespace nokari::trainer
 

@@ -56,7 +56,7 @@ int trainingSize(const SampleKey& k, KeyRng& rng) {
 
 }  // namespace
 
-std::vector<SampleKey> planTraining(const std::vector<Target>& targets, const std::vector<FontSpec>& fonts,
+std::vector<SampleKey> planTraining(const std::vector<Target>& targets, const std::vector<FontSource>& fonts,
                                     const PlanParams& params) {
     std::vector<FontFace*> faces = openFaces(fonts);
     std::vector<SampleKey> plan;
@@ -135,9 +135,9 @@ Distortion distortionOf(const SampleKey& k, const Target& target, uint32_t seed)
     return d;
 }
 
-std::vector<FontFace*> openFaces(const std::vector<FontSpec>& fonts) {
+std::vector<FontFace*> openFaces(const std::vector<FontSource>& fonts) {
     std::vector<FontFace*> faces;
-    for (const FontSpec& f : fonts) {
+    for (const FontSource& f : fonts) {
         const int idx = faceIndexOf(f);
         faces.push_back(idx >= 0 ? new FontFace(f.path, idx) : nullptr);
     }
@@ -152,7 +152,7 @@ InkBitmap renderSample(const SampleKey& key, const Target& target, const std::ve
 }
 
 SampleFeatures extractSamples(const std::vector<SampleKey>& plan, const std::vector<Target>& targets,
-                              const std::vector<FontSpec>& fonts, uint32_t seed, int workers, bool progress) {
+                              const std::vector<FontSource>& fonts, uint32_t seed, int workers, bool progress) {
     const size_t n = plan.size();
     const size_t valueBytes = n * 392 * sizeof(uint16_t);
     void* valueMem = mmap(nullptr, valueBytes + 1, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);

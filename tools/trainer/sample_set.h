@@ -41,7 +41,7 @@ struct PlanParams {
 // Training plan: for each target and font that has the glyph, `variantsPerFont`
 // samples; variant 0 is clean at a medium size, the others distorted at sizes
 // from 14 to 72 px. Glyph sources are used in turn.
-std::vector<SampleKey> planTraining(const std::vector<Target>& targets, const std::vector<FontSpec>& fonts,
+std::vector<SampleKey> planTraining(const std::vector<Target>& targets, const std::vector<FontSource>& fonts,
                                     const PlanParams& params);
 
 // The distortion and size of a sample (deterministic in the seed and key).
@@ -67,14 +67,14 @@ struct SampleFeatures {
 // Renders and runs every sample through the engine stages in `workers`
 // forked processes. Writes a progress line to stderr when `progress`.
 SampleFeatures extractSamples(const std::vector<SampleKey>& plan, const std::vector<Target>& targets,
-                              const std::vector<FontSpec>& fonts, uint32_t seed, int workers, bool progress);
+                              const std::vector<FontSource>& fonts, uint32_t seed, int workers, bool progress);
 
 // Renders one sample to ink (empty when the font lacks the glyph).
 InkBitmap renderSample(const SampleKey& key, const Target& target, const std::vector<FontFace*>& faces,
                        uint32_t seed);
 
 // Opens the faces of `fonts` (null where unavailable); the caller owns them.
-std::vector<FontFace*> openFaces(const std::vector<FontSpec>& fonts);
+std::vector<FontFace*> openFaces(const std::vector<FontSource>& fonts);
 
 }  // namespace nokari::trainer
 

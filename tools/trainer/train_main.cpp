@@ -87,9 +87,9 @@ int main(int argc, char** argv) {
     }
     try {
         const auto t0 = std::chrono::steady_clock::now();
-        const std::vector<FontSpec> fonts = trainingFonts(excluded);
+        const std::vector<FontSource> fonts = trainingFonts(excluded);
         std::cerr << "fonts:";
-        for (const FontSpec& f : fonts) std::cerr << ' ' << f.name;
+        for (const FontSource& f : fonts) std::cerr << ' ' << f.name;
         std::cerr << '\n';
         const ClassTable table = buildClassTable(guardTemplates);
         std::vector<Target> targets;

@@ -14,9 +14,9 @@
 
 namespace nokari::trainer {
 
-std::vector<FontSpec> trainingFonts(const std::vector<std::string>& excludedFamilies) {
-    std::vector<FontSpec> out;
-    for (const FontSpec& f : allowedFonts()) {
+std::vector<FontSource> trainingFonts(const std::vector<std::string>& excludedFamilies) {
+    std::vector<FontSource> out;
+    for (const FontSource& f : allowedFonts()) {
         if (std::find(excludedFamilies.begin(), excludedFamilies.end(), f.family) != excludedFamilies.end()) continue;
         if (faceIndexOf(f) < 0) continue;
         out.push_back(f);
@@ -25,9 +25,9 @@ std::vector<FontSpec> trainingFonts(const std::vector<std::string>& excludedFami
     return out;
 }
 
-std::vector<FontSpec> familyFonts(const std::vector<std::string>& families) {
-    std::vector<FontSpec> out;
-    for (const FontSpec& f : allowedFonts())
+std::vector<FontSource> familyFonts(const std::vector<std::string>& families) {
+    std::vector<FontSource> out;
+    for (const FontSource& f : allowedFonts())
         if (std::find(families.begin(), families.end(), f.family) != families.end() && faceIndexOf(f) >= 0)
             out.push_back(f);
     return out;
@@ -44,7 +44,7 @@ void makeTargets(const ClassTable& table, std::vector<Target>& targets, std::vec
     }
     for (int s = 0; s < kSecondClasses; ++s) {
         if (table.second[s].baseClass != -1) continue;
-        targets.push_back(Target{table.second[s].spec.glyphs});
+        targets.push_back(Target{table.second[s].entry.glyphs});
         TargetUse u;
         u.secondClass = s;
         uses.push_back(u);
@@ -120,7 +120,7 @@ void writeShapeSurvey(const std::string& path, const ClassTable& table, const st
     if (!f) throw std::runtime_error("cannot write " + path);
 }
 
-void writeManifest(const std::string& dir, const std::vector<FontSpec>& fonts,
+void writeManifest(const std::string& dir, const std::vector<FontSource>& fonts,
                    const std::vector<std::string>& excluded, const PlanParams& plan, const FitParams& fit,
                    int guardTemplates, const std::vector<SampleKey>& keys, const SampleFeatures& samples,
                    const FitReport& report, const std::string& validationFile) {

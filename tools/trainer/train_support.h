@@ -15,9 +15,9 @@
 namespace nokari::trainer {
 
 // The installed allowed fonts whose family is not in `excludedFamilies`.
-std::vector<FontSpec> trainingFonts(const std::vector<std::string>& excludedFamilies);
+std::vector<FontSource> trainingFonts(const std::vector<std::string>& excludedFamilies);
 // The installed allowed fonts of exactly these families.
-std::vector<FontSpec> familyFonts(const std::vector<std::string>& families);
+std::vector<FontSource> familyFonts(const std::vector<std::string>& families);
 
 // Targets 0..3267 are the base classes; then one per extra character of the
 // second dictionary.
@@ -26,7 +26,7 @@ void makeTargets(const ClassTable& table, std::vector<Target>& targets, std::vec
 // Writes DIR/MANIFEST.json: fonts (package, version), parameters, seed,
 // sample counts, file hashes, and the validation summary read from
 // `validationFile` when given.
-void writeManifest(const std::string& dir, const std::vector<FontSpec>& fonts,
+void writeManifest(const std::string& dir, const std::vector<FontSource>& fonts,
                    const std::vector<std::string>& excluded, const PlanParams& plan, const FitParams& fit,
                    int guardTemplates, const std::vector<SampleKey>& keys, const SampleFeatures& samples,
                    const FitReport& report, const std::string& validationFile);

@@ -1,4 +1,4 @@
-// aspect_table.cpp - the short-side scale of the normalisation.
+// short_side_scale_table.cpp - aspectTable, the short-side scale of the normalisation.
 //
 // Entry t is floor(100 x cube root of (1 + t / 10)), computed at compile time
 // from its integer form: the largest v with v^3 <= 100000 x (10 + t).
