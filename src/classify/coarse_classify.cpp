@@ -12,17 +12,11 @@
 #include "classify/candidate_list.h"
 #include "classify/character_set_variants.h"
 #include "engine/engine_state.h"
+#include "classify/classification_constants.h"
 #include "numeric/squared_distance.h"
 
 namespace nokari {
 namespace {
-
-constexpr int kClustersWalked = kClusterCount - 1;  // the farthest is never walked
-constexpr int kClusterWalkLimit = 800;
-constexpr int kPrefilterWidth = 20;
-constexpr int kPrefilterKeep = 300;
-constexpr int kCoarseKeep = 20;
-constexpr int kFixedListKeep = 10;
 
 inline int minOf(int a, int b) { return a < b ? a : b; }
 

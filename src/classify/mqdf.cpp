@@ -7,16 +7,12 @@
 // eight-lane order.
 #include "classify/mqdf.h"
 
+#include "classify/classification_constants.h"
 #include "engine/engine_ops.h"
 #include "engine/engine_state.h"
 #include "numeric/eight_lane_sum.h"
 
 namespace nokari {
-namespace {
-
-constexpr float kProjectionScale = 6.103515625e-05f;  // 2^-14
-
-}  // namespace
 
 void projectEigenScalar(const float* x, const int16_t* mean, const int8_t* eigen, float* out,
                         int32_t featureDim, int32_t eigenCount) {

@@ -25,6 +25,7 @@
 
 #include "classify/candidate_list.h"
 #include "classify/character_set_variants.h"
+#include "classify/classification_constants.h"
 #include "engine/engine_state.h"
 #include "numeric/distinct_select.h"
 
@@ -36,13 +37,13 @@ using nokari::kEndMarker;
 
 constexpr int kFeatureValues = 392;
 constexpr int kMaxLocalDim = 256;  // larger feature dimensions take the scalar paths below
-constexpr float kProjectionScale = 6.103515625e-05f;  // 2^-14
-constexpr int kClustersWalked = nokari::kClusterCount - 1;
-constexpr int kClusterWalkLimit = 800;
-constexpr int kPrefilterWidth = 20;
-constexpr int kPrefilterKeep = 300;
-constexpr int kCoarseKeep = 20;
-constexpr int kFixedListKeep = 10;
+using nokari::kClustersWalked;
+using nokari::kClusterWalkLimit;
+using nokari::kCoarseKeep;
+using nokari::kFixedListKeep;
+using nokari::kPrefilterKeep;
+using nokari::kPrefilterWidth;
+using nokari::kProjectionScale;
 
 inline int smaller(int a, int b) { return a < b ? a : b; }
 
