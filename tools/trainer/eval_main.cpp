@@ -130,7 +130,8 @@ int main(int argc, char** argv) {
         for (int t = 0; t < 2; ++t) outcome[t] = runEvaluation(data, types[t], items, plan, fonts, seed, workers);
 
         if (!dump.empty()) {
-            // One line per sample: type, glyph, category, font, size, condition, shape, coarse hit, answers.
+            // One line per sample: type, glyph, category, font, size, condition, shape, coarse hit, right,
+            // base class (-1 for none), right among the nine, answers.
             std::ofstream d(dump);
             for (int t = 0; t < 2; ++t)
                 for (size_t i = 0; i < plan.size(); ++i) {
@@ -139,7 +140,10 @@ int main(int argc, char** argv) {
                     const EvalItem& item = items[plan[i].item];
                     d << types[t] << '\t' << utf8(item.glyph) << '\t' << categoryName(item.category) << '\t'
                       << fonts[plan[i].font].name << '\t' << plan[i].size << '\t' << conds[plan[i].condition].name
-                      << '\t' << int(o.shape) << '\t' << int(o.coarseHit) << '\t' << (isRight(item, o.codes[0]) ? 1 : 0);
+                      << '\t' << int(o.shape) << '\t' << int(o.coarseHit) << '\t' << (isRight(item, o.codes[0]) ? 1 : 0) << '\t' << item.baseClass;
+                    bool top9 = false;
+                    for (int k = 0; k < 9 && o.codes[k] != 0xFFFF; ++k) top9 = top9 || isRight(item, o.codes[k]);
+                    d << '\t' << (top9 ? 1 : 0);
                     for (int k = 0; k < 9 && o.codes[k] != 0xFFFF; ++k) d << '\t' << utf8(o.codes[k]) << ':' << o.scores[k];
                     d << '\n';
                 }
