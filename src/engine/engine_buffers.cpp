@@ -73,10 +73,9 @@ bool allocate(EngineState& s, AllocFn vectorAlloc, void (*releaseAll)(EngineStat
 
     if (s.secondDictionaryEnabled) {
         const std::size_t second = static_cast<std::size_t>(s.secondClassCount);
+        // Both requests are made, whichever fails, like the base six.
         s.secondClassCodes = static_cast<uint16_t*>(engineAlloc(second * sizeof(uint16_t)));
-        if (s.secondClassCodes != nullptr) {
-            s.secondMeans = static_cast<int16_t*>(engineAlloc(second * dim * sizeof(int16_t)));
-        }
+        s.secondMeans = static_cast<int16_t*>(engineAlloc(second * dim * sizeof(int16_t)));
         if (s.secondClassCodes == nullptr || s.secondMeans == nullptr) {
             releaseAll(s);
             return false;

@@ -239,10 +239,9 @@ TEST(AllocateBuffers, FailureOfEachRequestReleasesEverything) {
                 AllocFailureGuard fail(n);
                 EXPECT_FALSE(engineOps.allocateBuffers(*state));
                 EXPECT_TRUE(fail.injected());
-                // The six base requests are all made, whichever one fails.
-                if (n <= 6) {
-                    EXPECT_EQ(fail.requests(), 6);
-                }
+                // The six base requests are all made, whichever one fails,
+                // and so are the two of the second dictionary.
+                EXPECT_EQ(fail.requests(), n <= 6 ? 6 : 8);
             }
             EXPECT_EQ(LiveBlocks::now(), before);
             EXPECT_TRUE(heldBuffers(*state).empty());
