@@ -66,11 +66,14 @@ std::wstring widen(const std::string& text) {
     // UTF-8 to UTF-32. A byte that is not part of well-formed UTF-8 becomes
     // U+DC00 + byte (never a valid character), which the engine turns back
     // into the same byte when it opens the path, so any folder name works.
+    // Overlong forms, encoded surrogates and values above U+10FFFF are not
+    // well-formed: decoded, they would name another path (C0 AF is '/').
+    static const unsigned long kSmallest[4] = {0, 0x80, 0x800, 0x10000};
     std::wstring out;
     std::size_t i = 0;
     while (i < text.size()) {
         const unsigned char lead = static_cast<unsigned char>(text[i]);
-        const int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
+        const int extra = lead >= 0xF8 ? 0 : lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
         bool wellFormed = extra > 0 && i + static_cast<std::size_t>(extra) < text.size();
         if (wellFormed) {
             unsigned long value = lead & (0x3Fu >> extra);
@@ -79,6 +82,8 @@ std::wstring widen(const std::string& text) {
                 if ((next & 0xC0) != 0x80) wellFormed = false;
                 value = (value << 6) | (next & 0x3Fu);
             }
+            if (value < kSmallest[extra] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+                wellFormed = false;
             if (wellFormed) {
                 out.push_back(static_cast<wchar_t>(value));
                 i += static_cast<std::size_t>(extra) + 1;

@@ -111,7 +111,10 @@ TEST(WideToUtf8Path, EncodesCodePointsAndCarriesRawBytes) {
 
 TEST(DataPath, LoadsFromAFolderWhoseNameIsNotUtf8) {
     FixtureDataDir dir;
-    for (const char* sub : {"\xe8\xbe\x9e\xe6\x9b\xb8", "bad\xff\xfe" "name"}) {
+    // Names that are not UTF-8 are carried byte for byte: stray bytes, an
+    // overlong '/' (C0 AF), an encoded surrogate, a value above U+10FFFF.
+    for (const char* sub : {"\xe8\xbe\x9e\xe6\x9b\xb8", "bad\xff\xfe" "name", "d\xc0\xaf" "x", "s\xed\xa0\x80" "x",
+                            "h\xf4\x90\x80\x80" "x"}) {
         const fs::path folder = fs::path(dir.path()) / sub;
         fs::create_directory(folder);
         for (const char* name : {"jpcode.uni", "jptree.dat", "jpprint.dat", "jpserht.dat", "jpprint2.dat"}) {
