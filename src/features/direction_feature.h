@@ -30,6 +30,12 @@ void sumPlaneBlocks();
 // (49 values).
 void sampleBlockGrid(int32_t* grid);
 
+// The spread, block sums and kernel samples of `plane` in one pass, adding
+// the 49 samples into `grid` as sampleBlockGrid does; every value of the
+// plane must lie in 0 .. 1023, as in directionPlanes (so the block sums fit
+// 16 bits). Leaves spreadPlane and blockPlane alone.
+void poolSmallDirectionPlane(const int16_t* plane, int32_t* grid);
+
 // Builds the planes of `image` within `normBox` and pools them into
 // `feature` (392 values, plane-major).
 void extractDirectionFeature(const uint8_t* image, const NormBox& normBox, int32_t* feature);

@@ -53,6 +53,87 @@ void spreadSmallPlane(const int16_t* s16) {
 
 void spreadSmallDirectionPlane(const int16_t* plane) { spreadSmallPlane(plane); }
 
+void poolSmallDirectionPlane(const int16_t* plane, int32_t* grid) {
+    // Rows of the buffers widened to 56 cells, so each starts on a 16-byte
+    // boundary.
+    constexpr int32_t kWide = 56;
+    // rowMax[y + 1][x] is the largest cell of columns x - 1 .. x + 1 of row
+    // y; rows 0 and 53 are 0 and stand for the rows outside the plane (the
+    // values are not negative, so a 0 never decides). Columns 1 .. 48 take
+    // six whole vectors; the four border columns are set one by one, and the
+    // cells past 51 are 0.
+    alignas(16) int16_t rowMax[kNormSize + 2][kWide];
+    for (int32_t x = 0; x < kWide; ++x) {
+        rowMax[0][x] = 0;
+        rowMax[kNormSize + 1][x] = 0;
+    }
+    for (int32_t y = 0; y < kNormSize; ++y) {
+        const int16_t* s = plane + kNormSize * y;
+        int16_t* h = rowMax[y + 1];
+        for (int32_t x = 1; x < 49; ++x) h[x] = larger(larger(s[x - 1], s[x]), s[x + 1]);
+        h[0] = larger(s[0], s[1]);
+        h[49] = larger(larger(s[48], s[49]), s[50]);
+        h[50] = larger(larger(s[49], s[50]), s[51]);
+        h[51] = larger(s[50], s[51]);
+        for (int32_t x = kNormSize; x < kWide; ++x) h[x] = 0;
+    }
+    // The spread cells of each band of four rows, summed down each column
+    // (at most 4 x 2046) and then over four columns (at most 32736, still a
+    // 16-bit value), give the band's 13 block sums. They go into the block
+    // grid inside a frame of two zero blocks, as the kernel samples read it.
+    constexpr int32_t kFramed = kBlockGrid + 4;
+    int32_t blocks[kFramed][kFramed] = {};
+    for (int32_t p = 0; p < kBlockGrid; ++p) {
+        alignas(16) int16_t column[kWide] = {};
+        for (int32_t dy = 0; dy < 4; ++dy) {
+            const int32_t y = 4 * p + dy;
+            const int16_t* f = plane + kNormSize * y;
+            const int16_t* above = rowMax[y];
+            const int16_t* row = rowMax[y + 1];
+            const int16_t* below = rowMax[y + 2];
+            for (int32_t x = 0; x < kNormSize; ++x) {
+                const int16_t twice = static_cast<int16_t>(2 * f[x]);
+                column[x] = static_cast<int16_t>(column[x] + larger(larger(twice, row[x]), larger(above[x], below[x])));
+            }
+        }
+        int32_t* b = blocks[p + 2] + 2;
+        for (int32_t q = 0; q < kBlockGrid; ++q) {
+            b[q] = column[4 * q] + column[4 * q + 1] + column[4 * q + 2] + column[4 * q + 3];
+        }
+    }
+    // The kernel samples. Rows 0 and 4 of the kernel are equal, as are rows 1
+    // and 3, so the five block rows under a sample row become three sums (v0
+    // of the outer two, v1 of the inner two, v2 the centre), and a kernel
+    // column then weighs them the same for every sample: weights (1, 6, 11)
+    // in kernel column 0, (6, 38, 71) in columns 1 and 3, (11, 71, 131) in
+    // column 2 and (1, 1, 1) in column 4. Integer sums, so the order differs
+    // from the plain 25 products without changing any value.
+    for (int32_t m = 0; m < kSampleGrid; ++m) {
+        const int32_t* r0 = blocks[2 * m];
+        const int32_t* r1 = blocks[2 * m + 1];
+        const int32_t* r2 = blocks[2 * m + 2];
+        const int32_t* r3 = blocks[2 * m + 3];
+        const int32_t* r4 = blocks[2 * m + 4];
+        int32_t first[kFramed];   // kernel column 0
+        int32_t side[kFramed];    // kernel columns 1 and 3
+        int32_t centre[kFramed];  // kernel column 2
+        int32_t last[kFramed];    // kernel column 4
+        for (int32_t c = 0; c < kFramed; ++c) {
+            const int32_t v0 = r0[c] + r4[c];
+            const int32_t v1 = r1[c] + r3[c];
+            const int32_t v2 = r2[c];
+            first[c] = v0 + 6 * v1 + 11 * v2;
+            side[c] = 6 * v0 + 38 * v1 + 71 * v2;
+            centre[c] = 11 * v0 + 71 * v1 + 131 * v2;
+            last[c] = v0 + v1 + v2;
+        }
+        int32_t* g = grid + kSampleGrid * m;
+        for (int32_t n = 0; n < kSampleGrid; ++n) {
+            g[n] += first[2 * n] + side[2 * n + 1] + centre[2 * n + 2] + side[2 * n + 3] + last[2 * n + 4];
+        }
+    }
+}
+
 void spreadDirectionPlane(const int32_t* plane) {
     // Direction planes hold at most 4 x 255; any value that is negative or
     // 2^14 or more takes the 32-bit passes. The test and the narrowing to

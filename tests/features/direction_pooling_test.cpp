@@ -128,6 +128,35 @@ TEST(DirectionPooling, SpreadMatchesItsDefinitionOnScatteredPlanes) {
     }
 }
 
+TEST(DirectionPooling, OnePassMatchesTheThreeStagesOnRandomPlanes) {
+    // The one-pass pooling against spread, block sums and kernel samples run
+    // one after the other, on planes of every density up to the largest value
+    // it takes (1023: the block sums come within 31 of the 16-bit limit), with
+    // values in the border rows and columns, and a grid that already holds
+    // values (the samples are added).
+    uint32_t state = 2024;
+    const auto next = [&state] { return state = state * 1103515245u + 12345u, state >> 16; };
+    for (const uint32_t density : {0u, 1u, 10u, 50u, 90u, 100u}) {
+        for (const int32_t limit : {2, 256, 1021, 1024}) {
+            for (int32_t round = 0; round < 20; ++round) {
+                std::vector<int16_t> plane(kNormPixels);
+                for (int16_t& v : plane)
+                    v = static_cast<int16_t>(next() % 100 < density ? next() % limit : 0);
+                if (round == 0) std::fill(plane.begin(), plane.end(), static_cast<int16_t>(limit - 1));
+                int32_t expected[49];
+                int32_t found[49];
+                for (int32_t i = 0; i < 49; ++i) expected[i] = found[i] = static_cast<int32_t>(next()) - 32768;
+                spreadSmallDirectionPlane(plane.data());
+                sumPlaneBlocks();
+                sampleBlockGrid(expected);
+                poolSmallDirectionPlane(plane.data(), found);
+                ASSERT_EQ(std::vector<int32_t>(found, found + 49), std::vector<int32_t>(expected, expected + 49))
+                    << "density " << density << " limit " << limit << " round " << round;
+            }
+        }
+    }
+}
+
 struct SampleCase {
     const char* name;
     Cells blocks;  // empty: every block 1
