@@ -19,6 +19,10 @@ bool rowHasInk(const WorkBitmap& bitmap, int32_t y, int32_t left, int32_t right)
     return false;
 }
 
+// Widest input box, in bitmap bytes, that trimCharBox tests by the OR of its
+// rows; wider ones take trimCharBoxReference.
+constexpr int32_t kColumnBytes = 256;
+
 }  // namespace
 
 int32_t shapeClassOf(int32_t width, int32_t height) {
@@ -28,7 +32,7 @@ int32_t shapeClassOf(int32_t width, int32_t height) {
     return kShapeNormal;
 }
 
-int32_t trimCharBox(const WorkBitmap& bitmap, const CharBox& in, CharBox& out) {
+int32_t trimCharBoxReference(const WorkBitmap& bitmap, const CharBox& in, CharBox& out) {
     out = in;
     if (in.right == in.left || in.bottom == in.top) return kShapeEmpty;
 
@@ -50,6 +54,62 @@ int32_t trimCharBox(const WorkBitmap& bitmap, const CharBox& in, CharBox& out) {
     }
     if (in.bottom > out.top) {
         while (!rowHasInk(bitmap, out.bottom, out.left, out.right)) {
+            --out.bottom;
+            if (out.bottom == out.top) break;
+        }
+    }
+    return shapeClassOf(out.right - out.left + 1, out.bottom - out.top + 1);
+}
+
+int32_t trimCharBox(const WorkBitmap& bitmap, const CharBox& in, CharBox& out) {
+    out = in;
+    if (in.right == in.left || in.bottom == in.top) return kShapeEmpty;
+    const int32_t firstByte = in.left >> 3;
+    const int32_t lastByte = in.right >> 3;
+    if (in.left < 0 || in.top < 0 || in.right >= bitmap.side || in.bottom >= bitmap.side || in.right < in.left ||
+        in.bottom < in.top || lastByte - firstByte >= kColumnBytes) {
+        return trimCharBoxReference(bitmap, in, out);
+    }
+    // The same walks as trimCharBoxReference. A column's ink over the input
+    // box's rows is one bit of the OR of those rows, made once; a row's ink
+    // over the trimmed columns is tested a byte at a time.
+    uint8_t columns[kColumnBytes];
+    const int32_t bytes = lastByte - firstByte + 1;
+    for (int32_t b = 0; b < bytes; ++b) columns[b] = 0;
+    for (int32_t y = in.top; y <= in.bottom; ++y) {
+        const uint8_t* row = bitmap.bits + static_cast<std::size_t>(y) * bitmap.stride + firstByte;
+        for (int32_t b = 0; b < bytes; ++b) columns[b] = static_cast<uint8_t>(columns[b] | row[b]);
+    }
+    const auto columnHasInk = [&](int32_t x) { return (columns[(x >> 3) - firstByte] & bitMask[x & 7]) != 0; };
+    while (!columnHasInk(out.left)) {
+        ++out.left;
+        if (out.left == in.right) break;
+    }
+    if (in.right > out.left) {
+        while (!columnHasInk(out.right)) {
+            --out.right;
+            if (out.right == out.left) break;
+        }
+    }
+    const int32_t rowFirst = out.left >> 3;
+    const int32_t rowLast = out.right >> 3;
+    const uint8_t firstMask = static_cast<uint8_t>(0xFF >> (out.left & 7));
+    const uint8_t lastMask = static_cast<uint8_t>(0xFF << (7 - (out.right & 7)));
+    const auto rowHasInk = [&](int32_t y) {
+        const uint8_t* row = bitmap.bits + static_cast<std::size_t>(y) * bitmap.stride;
+        if (rowFirst == rowLast) return (row[rowFirst] & firstMask & lastMask) != 0;
+        if ((row[rowFirst] & firstMask) != 0 || (row[rowLast] & lastMask) != 0) return true;
+        for (int32_t b = rowFirst + 1; b < rowLast; ++b) {
+            if (row[b] != 0) return true;
+        }
+        return false;
+    };
+    while (!rowHasInk(out.top)) {
+        ++out.top;
+        if (out.top == in.bottom) break;
+    }
+    if (in.bottom > out.top) {
+        while (!rowHasInk(out.bottom)) {
             --out.bottom;
             if (out.bottom == out.top) break;
         }

@@ -143,5 +143,44 @@ INSTANTIATE_TEST_SUITE_P(
                  kShapeNormal}),
     [](const ::testing::TestParamInfo<TrimCase>& info) { return std::string(info.param.name); });
 
+// The OR-of-rows column tests and byte-wise row tests against the
+// pixel-by-pixel walks, on random sparse ink (a few pixels or short strokes,
+// so every edge moves by varying amounts, or no ink at all) in bitmaps of
+// every side from 2 to 90 whose spare row bits are set, with input boxes
+// anywhere inside them, edges at every place within a byte.
+TEST(TrimCharBox, ByteWiseTestsEqualPixelWalks) {
+    uint32_t state = 24681357u;
+    const auto next = [&state] { return state = state * 1103515245u + 12345u, state >> 16; };
+    for (int round = 0; round < 3000; ++round) {
+        const int32_t side = 2 + round % 89;
+        OwnedBitmap work(side);
+        const int32_t marks = static_cast<int32_t>(next() % 6);
+        for (int32_t m = 0; m < marks; ++m) {
+            const int32_t x0 = static_cast<int32_t>(next() % side), y0 = static_cast<int32_t>(next() % side);
+            const int32_t len = 1 + static_cast<int32_t>(next() % 4);
+            const bool across = next() % 2 == 0;
+            for (int32_t t = 0; t < len; ++t) {
+                const int32_t x = across ? x0 + t : x0, y = across ? y0 : y0 + t;
+                if (x < side && y < side) setWorkPixel(work.bitmap, x, y);
+            }
+        }
+        if (side % 8 != 0) {
+            for (int32_t y = 0; y < side; ++y)
+                work.bitmap.bits[y * work.bitmap.stride + work.bitmap.stride - 1] |= 0xFF >> (side % 8);
+        }
+        CharBox in{0, 0, side - 1, side - 1};
+        if (round % 2 == 1) {
+            const int32_t l = static_cast<int32_t>(next() % side), t = static_cast<int32_t>(next() % side);
+            in = CharBox{l, t, l + static_cast<int32_t>(next() % (side - l)), t + static_cast<int32_t>(next() % (side - t))};
+        }
+        CharBox fast{-9, -9, -9, -9}, plain{-9, -9, -9, -9};
+        ASSERT_EQ(trimCharBox(work.bitmap, in, fast), trimCharBoxReference(work.bitmap, in, plain)) << "round " << round;
+        ASSERT_EQ(fast.left, plain.left) << "round " << round;
+        ASSERT_EQ(fast.top, plain.top) << "round " << round;
+        ASSERT_EQ(fast.right, plain.right) << "round " << round;
+        ASSERT_EQ(fast.bottom, plain.bottom) << "round " << round;
+    }
+}
+
 }  // namespace
 }  // namespace nokari
