@@ -107,6 +107,31 @@ void unpackRow(const WorkBitmap& bitmap, const CharBox& box, int32_t y, uint8_t*
     line[width + 1] = 0;
 }
 
+// flags[i] = 1 where pixel i of `row` (its neighbours in `above`, `row` and
+// `below`, as bytes 0 or 1) meets the neighbour conditions of a fill rule
+// (background) or an erase rule (ink) of shouldFill and shouldErase, for i in
+// 1 .. width; a branch-free pass over bytes that the compiler vectorises.
+void flagRow(const uint8_t* above, const uint8_t* row, const uint8_t* below, int32_t width, uint8_t* flags) {
+    for (int32_t i = 1; i <= width; ++i) {
+        const uint8_t nw = above[i - 1], n = above[i], ne = above[i + 1];
+        const uint8_t w = row[i - 1], e = row[i + 1];
+        const uint8_t sw = below[i - 1], s = below[i], se = below[i + 1];
+        const uint8_t sum = static_cast<uint8_t>(nw + n + ne + w + e + sw + s + se);
+        const uint8_t four = sum == 4, five = sum == 5;
+        const uint8_t notch = static_cast<uint8_t>(
+            (five | (sum == 6)) & ((w & e & sw & s & se) | (nw & n & ne & w & e) | (n & ne & e & s & se) |
+                                   (nw & n & w & sw & s)));
+        const uint8_t slotUp = static_cast<uint8_t>(w & e & sw & se & (four | (five & (n ^ 1))));
+        const uint8_t slotLeft = static_cast<uint8_t>(n & ne & s & se & (four | (five & (w ^ 1))));
+        const uint8_t fill = static_cast<uint8_t>(notch | slotUp | slotLeft | (sum == 7));
+        const uint8_t erase = static_cast<uint8_t>((sw & s & se & ((nw | ne | w | e) ^ 1)) |
+                                                   (ne & e & se & ((nw | sw | n | s) ^ 1)) |
+                                                   (nw & n & ne & ((sw | se | w | e) ^ 1)) |
+                                                   (nw & w & sw & ((ne | se | n | s) ^ 1)));
+        flags[i] = static_cast<uint8_t>(row[i] != 0 ? erase : fill);
+    }
+}
+
 }  // namespace
 
 void smoothBitmapReference(WorkBitmap& bitmap, const CharBox& box) {
@@ -148,19 +173,15 @@ void smoothBitmap(WorkBitmap& bitmap, const CharBox& box) {
         uint8_t* row = lines[1];
         uint8_t* below = lines[2];
         unpackRow(bitmap, box, y + 1, below);
-        // Which pixels could change, judged with the row as captured: no fill
-        // rule holds below four ink neighbours, and every erase rule needs
-        // three or four. That judgement is exact for every pixel whose left
-        // neighbour has not just changed (the row above is final, the row
-        // below and the pixels to the right are as captured), so the scan
-        // below passes over unflagged pixels, eight at a time where it can,
-        // and looks again at the pixel right of every change. The zeros
-        // behind the row end the eight-pixel reads.
-        for (int32_t i = 1; i <= width; ++i) {
-            const int32_t sum = above[i - 1] + above[i] + above[i + 1] + row[i - 1] + row[i + 1] + below[i - 1] +
-                                below[i] + below[i + 1];
-            flags[i] = static_cast<uint8_t>(row[i] == 0 ? sum >= 4 : (sum == 3 || sum == 4));
-        }
+        // Which pixels could change, judged with the row as captured: those
+        // whose eight neighbours meet some rule's condition on them (the far
+        // pixels a rule then reads can only keep the pixel). That judgement
+        // is exact for every pixel whose left neighbour has not just changed
+        // (the row above is final, the row below and the pixels to the right
+        // are as captured), so the scan below passes over unflagged pixels,
+        // eight at a time where it can, and looks again at the pixel right of
+        // every change. The zeros behind the row end the eight-pixel reads.
+        flagRow(above, row, below, width, flags);
         bool leftChanged = false;
         for (int32_t i = 1; i <= width; ++i) {
             if (!leftChanged) {
