@@ -46,22 +46,24 @@ void buildMap(int32_t* map, int32_t centroid, int32_t last, AxisSteps steps) {
     }
 }
 
-// Ink pixels of one byte and the sum of their positions in it (0 for the
-// most significant bit), for the centroid.
+// Ink pixels of one byte (bits 0-3) and the sum of their positions in it
+// (bits 4-8; 0 for the most significant bit), for the centroid.
 struct ByteInk {
-    uint8_t count[256];
-    uint8_t positions[256];
-    ByteInk() : count(), positions() {
+    uint16_t of[256];
+    constexpr ByteInk() : of() {
         for (int32_t v = 0; v < 256; ++v) {
+            int32_t count = 0;
+            int32_t positions = 0;
             for (int32_t i = 0; i < 8; ++i) {
                 if ((v & (0x80 >> i)) == 0) continue;
-                ++count[v];
-                positions[v] = static_cast<uint8_t>(positions[v] + i);
+                ++count;
+                positions += i;
             }
+            of[v] = static_cast<uint16_t>(count | positions << 4);
         }
     }
 };
-const ByteInk byteInk;
+constexpr ByteInk byteInk;
 
 // Where the sampling reads column x of a row: its byte, its shift, and a mask
 // that is 0 for a column outside the bitmap (read as background).
@@ -91,49 +93,117 @@ void rowGreys(const WorkBitmap& bitmap, int32_t y, const ColumnRead* reads, int3
     }
 }
 
-// expandedBits.bytes[v][j] is bit 7 - j of v: the eight pixels of a bitmap
-// byte, leftmost first, as bytes.
-struct ExpandedBits {
-    uint8_t bytes[256][8];
-    constexpr ExpandedBits() : bytes() {
-        for (int v = 0; v < 256; ++v)
-            for (int j = 0; j < 8; ++j) bytes[v][j] = static_cast<uint8_t>((v >> (7 - j)) & 1);
+// pairCodes.bytes[v][j] is the pair of pixels j and j + 1 of the nine in v
+// (pixel 0 the most significant of its nine bits) as one code, left pixel in
+// bit 0 and right pixel in bit 1.
+struct PairCodes {
+    uint8_t bytes[512][8];
+    constexpr PairCodes() : bytes() {
+        for (int v = 0; v < 512; ++v)
+            for (int j = 0; j < 8; ++j)
+                bytes[v][j] = static_cast<uint8_t>(((v >> (8 - j)) & 1) | ((v >> (7 - j)) & 1) << 1);
     }
 };
-constexpr ExpandedBits expandedBits;
+constexpr PairCodes pairCodes;
 
-// Longest run of columns the sampling unpacks a row into; wider spans of
-// source columns take rowGreys.
+// Longest run of columns the sampling unpacks a row into (sampleUnpacked);
+// wider spans of source columns take rowGreys.
 constexpr int32_t kLineColumns = 512;
 
-// The same greys as rowGreys, for sampled columns that all lie in
-// base .. base + span - 1 (base >= 0, span <= kLineColumns): the row's
-// pixels there are unpacked to bytes eight at a time (columns at or past the
-// bitmap's side read 0), then every sampled column is one byte of that line.
-// leftAt[k] and rightAt[k] are the line positions of columns ix and ix + 1.
-void lineGreys(const WorkBitmap& bitmap, int32_t y, int32_t base, int32_t span, const int32_t* leftAt,
-               const int32_t* rightAt, int32_t first, int32_t end, int16_t* atLeft, int16_t* atRight) {
+// Lanes of a row of horizontal sums: the 52 columns and zeros after them,
+// so the passes over a row have a fixed length of whole vectors.
+constexpr int32_t kLanes = 64;
+
+// Horizontal sums of one source row at the sampled columns k of
+// first .. end - 1,
+//   h[k] = (26 - fx[k]) q(ix) + fx[k] q(ix + 1)   (0 .. 26),
+// which all lie in base .. base + span - 1 (base >= 0, span <= kLineColumns):
+// the row's neighbouring pixels there become pair codes q(j) + 2 q(j + 1)
+// eight at a time, from the nine pixels at base + j (columns at or past the
+// bitmap's side read 0), and each sampled column reads one code, at
+// leftAt[k] = ix - base, and its sum sumOf[k][code].
+void lineSums(const WorkBitmap& bitmap, int32_t y, int32_t base, int32_t span, const int32_t* leftAt,
+              const int16_t (*sumOf)[4], int32_t first, int32_t end, int16_t* h) {
     if (y < 0 || y >= bitmap.side) {
-        for (int32_t k = first; k < end; ++k) atLeft[k] = atRight[k] = 0;
+        for (int32_t k = first; k < end; ++k) h[k] = 0;
         return;
     }
-    uint8_t line[kLineColumns + 8];
+    uint8_t pairs[kLineColumns + 8];
     const uint8_t* row = bitmap.bits + static_cast<std::size_t>(y) * bitmap.stride;
-    const int32_t inside = bitmap.side - base < span ? bitmap.side - base : span;
-    for (int32_t j = 0; j < inside; j += 8) {
+    // Codes are read at 0 .. span - 2 only (ix + 1 lies in the span too).
+    for (int32_t j = 0; j + 1 < span; j += 8) {
         const int32_t x = base + j;
-        const int32_t byte = x >> 3;
-        const int32_t shift = x & 7;
-        uint32_t window = static_cast<uint32_t>(row[byte]) << 8;
-        if (shift != 0 && byte + 1 < bitmap.stride) window |= row[byte + 1];
-        std::memcpy(line + j, expandedBits.bytes[(window >> (8 - shift)) & 0xFF], 8);
+        const int32_t inside = bitmap.side - x;  // columns of the nine in the bitmap
+        uint32_t nine = 0;
+        if (inside > 0) {
+            const int32_t byte = x >> 3;
+            uint32_t window = static_cast<uint32_t>(row[byte]) << 8;
+            if (byte + 1 < bitmap.stride) window |= row[byte + 1];
+            nine = (window >> (7 - (x & 7))) & 0x1FF;
+            // Columns at or past the side are background, whatever the
+            // row's last byte holds there.
+            if (inside < 9) nine &= (0x1FFu << (9 - inside)) & 0x1FF;
+        }
+        std::memcpy(pairs + j, pairCodes.bytes[nine], 8);
     }
-    // Columns at or past the side are background, whatever the row's last
-    // byte holds there.
-    for (int32_t j = inside > 0 ? inside : 0; j < span; ++j) line[j] = 0;
-    for (int32_t k = first; k < end; ++k) {
-        atLeft[k] = line[leftAt[k]];
-        atRight[k] = line[rightAt[k]];
+    for (int32_t k = first; k < end; ++k) h[k] = sumOf[k][pairs[leftAt[k]]];
+}
+
+// The sampling of normalise for sampled columns in base .. base + span - 1
+// (base >= 0, span <= kLineColumns), with fx[k] the fractions of the placed
+// columns. The bilinear value is taken horizontally first: each source row
+// gives its sums h (lineSums) once, and a NormImage row between source rows
+// iy and iy + 1 is
+//   w = (26 - fy) h(iy) + fy h(iy + 1),
+// the same integer as bilinearGrey's 26 a + (b - a) fx (both are
+// (26 - fy)(26 - fx) q00 + (26 - fy) fx q01 + fy (26 - fx) q10 + fy fx q11,
+// with no rounding before the end). The rows run over all kLanes lanes,
+// which are 0 outside the placed columns, and the 52 in the image are kept.
+void sampleUnpacked(const WorkBitmap& bitmap, const NormBox& placed, const int16_t* placedFx, int32_t base,
+                    int32_t span, uint8_t* image) {
+    int16_t sumOf[kNormSize][4];
+    int32_t leftAt[kNormSize];
+    for (int32_t k = placed.left; k < placed.right; ++k) {
+        const int16_t fx = placedFx[k];
+        sumOf[k][0] = 0;
+        sumOf[k][1] = static_cast<int16_t>(kHalf - fx);
+        sumOf[k][2] = fx;
+        sumOf[k][3] = kHalf;
+        leftAt[k] = columnMap[k] / kHalf - base;
+    }
+    // The sums of the two source rows last made: the rows move down by at
+    // most one from one NormImage row to the next, so most are reused.
+    struct RowSums {
+        int32_t row = -2;
+        int16_t h[kLanes] = {};
+    };
+    RowSums cache[2];
+    auto sumsOf = [&](int32_t y) -> const int16_t* {
+        for (RowSums& c : cache) {
+            if (c.row == y) return c.h;
+        }
+        // Replace the entry that is not the row above y (which the same
+        // NormImage row may still need).
+        RowSums& c = cache[0].row == y - 1 ? cache[1] : cache[0];
+        c.row = y;
+        lineSums(bitmap, y, base, span, leftAt, sumOf, placed.left, placed.right, c.h);
+        return c.h;
+    };
+    for (int32_t l = placed.top; l < placed.bottom; ++l) {
+        const int32_t iy = rowMap[l] / kHalf;
+        const int16_t fy = static_cast<int16_t>(rowMap[l] % kHalf);
+        const int16_t* upper = sumsOf(iy);
+        const int16_t* lower = sumsOf(iy + 1);
+        const int16_t upperWeight = static_cast<int16_t>(kHalf - fy);
+        uint8_t out[kLanes];
+        for (int32_t k = 0; k < kLanes; ++k) {
+            const uint16_t w = static_cast<uint16_t>(upperWeight * upper[k] + fy * lower[k]);
+            // (w x 49443) >> 17 as the high half of the 16-bit product
+            // shifted once more, which vectorises as one multiply.
+            const uint16_t high = static_cast<uint16_t>((static_cast<uint32_t>(w) * 49443u) >> 16);
+            out[k] = static_cast<uint8_t>(high >> 1);
+        }
+        std::memcpy(image + kNormSize * l, out, kNormSize);
     }
 }
 
@@ -161,18 +231,29 @@ int32_t normalise(WorkBitmap& bitmap, const CharBox& firstBox, NormBox& normBox,
     const int32_t lastByte = box.right >> 3;
     const int32_t firstMask = 0xFF >> (box.left & 7);
     const int32_t lastMask = (0xFF << (7 - (box.right & 7))) & 0xFF;
+    // Within a row 32 bits suffice: at most 8192 bytes, so the sum of
+    // byte numbers times counts stays below 2^28.
     for (int32_t y = box.top; y <= box.bottom; ++y) {
         const uint8_t* row = bitmap.bits + static_cast<std::size_t>(y) * bitmap.stride;
-        int64_t rowCount = 0;
-        for (int32_t b = firstByte; b <= lastByte; ++b) {
-            int32_t v = row[b];
-            if (b == firstByte) v &= firstMask;
-            if (b == lastByte) v &= lastMask;
-            rowCount += byteInk.count[v];
-            sumX += static_cast<int64_t>(8) * b * byteInk.count[v] + byteInk.positions[v];
+        int32_t rowCount = 0;
+        int32_t rowBytes = 0;      // sum of byte number x count
+        int32_t rowPositions = 0;  // sum of the positions within the bytes
+        const auto add = [&](int32_t b, int32_t v) {
+            const int32_t ink = byteInk.of[v];
+            rowCount += ink & 15;
+            rowBytes += b * (ink & 15);
+            rowPositions += ink >> 4;
+        };
+        if (firstByte == lastByte) {
+            add(firstByte, row[firstByte] & firstMask & lastMask);
+        } else {
+            add(firstByte, row[firstByte] & firstMask);
+            for (int32_t b = firstByte + 1; b < lastByte; ++b) add(b, row[b]);
+            add(lastByte, row[lastByte] & lastMask);
         }
         count += rowCount;
-        sumY += rowCount * y;
+        sumX += static_cast<int64_t>(8) * rowBytes + rowPositions;
+        sumY += static_cast<int64_t>(rowCount) * y;
     }
     if (count == 0) return kShapeEmpty;  // only an ink-free box gets here
     const int32_t centroidX = static_cast<int32_t>(sumX / count);
@@ -221,15 +302,12 @@ int32_t normalise(WorkBitmap& bitmap, const CharBox& firstBox, NormBox& normBox,
         if (k == placed.left || ix + 1 > highest) highest = ix + 1;
     }
     // When the sampled columns lie close together (always, unless the box
-    // is very wide), a row's greys come from its pixels unpacked to bytes.
-    const bool useLine = unpackRows && lowest >= 0 && highest - lowest < kLineColumns;
-    int32_t leftAt[kNormSize];
-    int32_t rightAt[kNormSize];
-    if (useLine) {
-        for (int32_t k = placed.left; k < placed.right; ++k) {
-            leftAt[k] = columnMap[k] / kHalf - lowest;
-            rightAt[k] = leftAt[k] + 1;
-        }
+    // is very wide), each source row is summed across once, from its pixels
+    // unpacked to pair codes.
+    if (unpackRows && lowest >= 0 && highest - lowest < kLineColumns) {
+        sampleUnpacked(bitmap, placed, fx, lowest, highest - lowest + 1, image);
+        normBox = placed;
+        return shape;
     }
     // The greys of a source row (columns ix and ix + 1 of every sampled
     // column), kept for the two rows last read: the rows move down by at
@@ -248,13 +326,8 @@ int32_t normalise(WorkBitmap& bitmap, const CharBox& firstBox, NormBox& normBox,
         // NormImage row may still need).
         RowGreys& c = cache[0].row == y - 1 ? cache[1] : cache[0];
         c.row = y;
-        if (useLine) {
-            lineGreys(bitmap, y, lowest, highest - lowest + 1, leftAt, rightAt, placed.left, placed.right, c.atLeft,
-                      c.atRight);
-        } else {
-            rowGreys(bitmap, y, left, placed.left, placed.right, c.atLeft);
-            rowGreys(bitmap, y, right, placed.left, placed.right, c.atRight);
-        }
+        rowGreys(bitmap, y, left, placed.left, placed.right, c.atLeft);
+        rowGreys(bitmap, y, right, placed.left, placed.right, c.atRight);
         return c;
     };
     for (int32_t l = placed.top; l < placed.bottom; ++l) {

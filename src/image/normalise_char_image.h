@@ -49,9 +49,10 @@ extern const uint8_t* const aspectTable;
 int32_t normaliseCharImage(WorkBitmap& bitmap, const CharBox& firstBox, NormBox& normBox,
                            uint8_t* image);
 
-// The same with every sampled grey read from its bit in the bitmap (the
-// path normaliseCharImage takes when the sampled columns span more than 512
-// pixels): the reference for its rows unpacked to bytes.
+// The same with every sampled grey read from its bit in the bitmap and the
+// four corners weighted by bilinearGrey (the path normaliseCharImage takes
+// when the sampled columns span more than 512 pixels): the reference for its
+// rows unpacked to pair codes and summed across before down.
 int32_t normaliseCharImageReference(WorkBitmap& bitmap, const CharBox& firstBox, NormBox& normBox,
                                     uint8_t* image);
 

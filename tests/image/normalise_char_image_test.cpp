@@ -217,6 +217,44 @@ TEST(NormaliseCharImage, BoxFillingTheWholeSideReadsNothingOutside) {
 }
 
 // 2100 x 2100 ink pixels: the sum of x is about 4.6e9, beyond int32.
+// Ink in the bitmap bytes the first box shares, left and right of it, and
+// in the row below it changes nothing: the frame at columns 3 .. 12 gives
+// the same maps and image with and without that ink.
+TEST(NormaliseCharImage, InkBesideTheFirstBoxIsIgnored) {
+    struct Run {
+        int32_t shape;
+        NormBox box;
+        std::vector<int32_t> rows, columns;
+        std::vector<uint8_t> image;
+    };
+    const auto run = [](bool stray) {
+        OwnedBitmap work(21);
+        const std::vector<std::string> frame = frameArt(false);
+        for (int32_t y = 0; y < 20; ++y)
+            for (int32_t x = 0; x < 10; ++x)
+                if (frame[y][x] == '#') setWorkPixel(work.bitmap, 3 + x, y);
+        if (stray) {
+            for (int32_t y = 0; y < 20; ++y)
+                for (int32_t x : {0, 1, 2, 13, 14, 15}) setWorkPixel(work.bitmap, x, y);
+            for (int32_t x = 0; x < 21; ++x) setWorkPixel(work.bitmap, x, 20);
+        }
+        Run r;
+        r.shape = normaliseCharImage(work.bitmap, CharBox{3, 0, 12, 19}, r.box, normImage);
+        r.rows.assign(rowMap, rowMap + kNormSize);
+        r.columns.assign(columnMap, columnMap + kNormSize);
+        r.image.assign(normImage, normImage + kNormPixels);
+        return r;
+    };
+    const Run clean = run(false);
+    const Run stray = run(true);
+    EXPECT_EQ(clean.shape, kShapeNormal);
+    EXPECT_EQ(stray.shape, clean.shape);
+    expectNormBox(stray.box, clean.box.left, clean.box.top, clean.box.right, clean.box.bottom);
+    EXPECT_EQ(stray.rows, clean.rows);
+    EXPECT_EQ(stray.columns, clean.columns);
+    EXPECT_EQ(stray.image, clean.image);
+}
+
 TEST(NormaliseCharImage, LargeBoxCentroidNeedsWideSums) {
     OwnedBitmap work(2101);
     for (int32_t y = 0; y < 2100; ++y)
