@@ -247,7 +247,7 @@ void registerStages() {
     add("stage/pooling", [](Prepared& p) { buildDirectionPlanes(p.image, p.normBox); },
         [](Prepared&) {
             int32_t feature[kFeatureValues] = {};
-            for (int k = 0; k < kDirectionCount; ++k) poolSmallDirectionPlane(directionPlanes[k], feature + 49 * k);
+            for (int k = 0; k < kDirectionCount; ++k) poolDirectionPlane(directionPlanes[k], feature + 49 * k);
             benchmark::DoNotOptimize(feature);
         });
     add("stage/transform", noSetup, [](Prepared& p) {

@@ -21,8 +21,8 @@ extern const int32_t samplingKernel[5][5];
 
 // spreadPlane = 3 x 3 maximum spread of `plane` (the cell itself doubled).
 void spreadDirectionPlane(const int32_t* plane);
-// The same for a plane whose every value lies in 0 .. 2^14 - 1, such as
-// directionPlanes: 16-bit lanes throughout.
+// The same for a plane whose every value lies in 0 .. 2^14 - 1: 16-bit
+// lanes throughout.
 void spreadSmallDirectionPlane(const int16_t* plane);
 // blockPlane = sums of spreadPlane over 4 x 4 blocks.
 void sumPlaneBlocks();
@@ -30,11 +30,11 @@ void sumPlaneBlocks();
 // (49 values).
 void sampleBlockGrid(int32_t* grid);
 
-// The spread, block sums and kernel samples of `plane` in one pass, adding
-// the 49 samples into `grid` as sampleBlockGrid does; every value of the
-// plane must lie in 0 .. 1023, as in directionPlanes (so the block sums fit
-// 16 bits). Leaves spreadPlane and blockPlane alone.
-void poolSmallDirectionPlane(const int16_t* plane, int32_t* grid);
+// The spread, block sums and kernel samples of one plane of directionPlanes
+// (its layout, its values 0 .. 1023, so the block sums fit 16 bits) in one
+// pass, adding the 49 samples into `grid` as sampleBlockGrid does. Leaves
+// spreadPlane and blockPlane alone.
+void poolDirectionPlane(const int16_t* plane, int32_t* grid);
 
 // Builds the planes of `image` within `normBox` and pools them into
 // `feature` (392 values, plane-major).

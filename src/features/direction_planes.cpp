@@ -7,7 +7,7 @@
 
 namespace nokari {
 
-int16_t directionPlanes[kDirectionCount][kNormPixels];
+int16_t directionPlanes[kDirectionCount][kPlaneCells];
 
 void buildDirectionPlanes(const uint8_t* image, const NormBox& normBox) {
     if (normBox.left >= normBox.right || normBox.top >= normBox.bottom) {
@@ -16,37 +16,41 @@ void buildDirectionPlanes(const uint8_t* image, const NormBox& normBox) {
     }
     // Every cell is written once: the rows above and below the box are
     // cleared here, the box's rows in full by the loop below (0 left and
-    // right of the box), instead of clearing all eight planes first and
-    // writing the box's cells again.
+    // right of the box, and in the zero columns), instead of clearing all
+    // eight planes first and writing the box's cells again. The eight cells
+    // after the last row are never written.
     for (int32_t k = 0; k < kDirectionCount; ++k) {
-        std::memset(directionPlanes[k], 0, sizeof directionPlanes[k][0] * kNormSize * normBox.top);
-        std::memset(directionPlanes[k] + kNormSize * normBox.bottom, 0,
-                    sizeof directionPlanes[k][0] * kNormSize * (kNormSize - normBox.bottom));
+        std::memset(directionPlanes[k], 0, sizeof directionPlanes[k][0] * kPlaneStride * normBox.top);
+        std::memset(directionPlanes[k] + kPlaneStride * normBox.bottom, 0,
+                    sizeof directionPlanes[k][0] * kPlaneStride * (kNormSize - normBox.bottom));
     }
     // The box with a frame of zeros: neighbours outside the box count as 0,
-    // so nothing outside it is read and no pixel needs a border test.
-    constexpr int32_t kPadded = kNormSize + 2;
+    // so nothing outside it is read and no pixel needs a border test. Image
+    // column x at padded column x + 2, row y at padded row y + 1: a plane
+    // row's 56 entries (columns -1 .. 54) read padded columns 0 .. 57.
+    constexpr int32_t kPadded = 64;
     // 16-bit cells: gradients lie within +-4 x 255, so every step below
     // fits a 16-bit lane, as the planes do, and SSE2 has the minimum,
     // maximum and absolute value for 16-bit lanes that it lacks for 32-bit
     // ones.
-    int16_t padded[kPadded * kPadded];
+    int16_t padded[kPadded * (kNormSize + 2)];
     std::memset(padded, 0, sizeof padded);
     for (int32_t y = normBox.top; y < normBox.bottom; ++y) {
         for (int32_t x = normBox.left; x < normBox.right; ++x) {
-            padded[kPadded * (y + 1) + x + 1] = image[kNormSize * y + x];
+            padded[kPadded * (y + 1) + x + 2] = image[kNormSize * y + x];
         }
     }
     // Local bounds: the stores into the planes cannot change them, so the
-    // compiler can vectorise the row loop.
-    const int32_t boxLeft = normBox.left;
-    const int32_t boxRight = normBox.right;
+    // compiler can vectorise the row loop. Entry i of a plane row is column
+    // i - 1; those outside the box (including the zero columns) are 0.
+    const int32_t boxLeft = normBox.left + 1;
+    const int32_t boxRight = normBox.right + 1;
     for (int32_t y = normBox.top; y < normBox.bottom; ++y) {
-        const int16_t* up = padded + kPadded * y + 1;  // row y - 1, column 0 at index 0
+        const int16_t* up = padded + kPadded * y + 1;  // row y - 1, column -1 at index 0
         const int16_t* mid = up + kPadded;
         const int16_t* down = mid + kPadded;
-        const int32_t row = kNormSize * y;
-        for (int32_t x = 0; x < kNormSize; ++x) {
+        const int32_t row = kPlaneStride * y;
+        for (int32_t x = 0; x < kPlaneStride; ++x) {
             const int16_t gx = static_cast<int16_t>((up[x + 1] + 2 * mid[x + 1] + down[x + 1]) -
                                                     (up[x - 1] + 2 * mid[x - 1] + down[x - 1]));
             const int16_t gy = static_cast<int16_t>((up[x - 1] + 2 * up[x] + up[x + 1]) -
@@ -64,7 +68,7 @@ void buildDirectionPlanes(const uint8_t* image, const NormBox& normBox) {
             const int16_t upward = static_cast<int16_t>(-static_cast<int16_t>(gy >= 0));
             const int16_t axisX = static_cast<int16_t>(-static_cast<int16_t>(a >= b));
             // Cells left and right of the box are 0 (their gradient would
-            // take in the box's edge pixels).
+            // take in the box's edge pixels), as are the zero columns.
             const int16_t inside = static_cast<int16_t>(-static_cast<int16_t>(x >= boxLeft && x < boxRight));
             const int16_t diagonal = static_cast<int16_t>(std::min(a, b) & inside);
             const int16_t axis = static_cast<int16_t>((std::max(a, b) - std::min(a, b)) & inside);

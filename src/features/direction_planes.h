@@ -10,10 +10,17 @@ namespace nokari {
 
 constexpr int kDirectionCount = 8;
 
-// Process-wide: plane k, cell (y, x) at directionPlanes[k][52 y + x]. The
-// values lie in 0 .. 4 x 255 (a gradient component of grey bytes), so 16
-// bits hold them: half the memory the pooling reads.
-extern int16_t directionPlanes[kDirectionCount][kNormPixels];
+// A plane row is 56 cells: a 0, the row's 52 cells, three 0s; eight 0s
+// follow the last row. So the pooling reads a cell's neighbours, and whole
+// 8-cell vectors, with no border test.
+constexpr int kPlaneStride = 56;
+constexpr int kPlaneCells = kNormSize * kPlaneStride + 8;
+
+// Process-wide: plane k, cell (y, x) at directionPlanes[k][56 y + x + 1];
+// every other entry is 0. The values lie in 0 .. 4 x 255 (a gradient
+// component of grey bytes), so 16 bits hold them: half the memory the
+// pooling reads.
+extern int16_t directionPlanes[kDirectionCount][kPlaneCells];
 
 // Clears all planes, then splits the 3 x 3 gradient of every pixel of
 // `normBox` between the two enclosing directions (0 right, counter-clockwise).

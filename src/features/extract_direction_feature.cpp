@@ -12,7 +12,7 @@ void extractDirectionFeature(const uint8_t* image, const NormBox& normBox, int32
     std::memset(feature, 0, kFeatureValues * sizeof(int32_t));
     buildDirectionPlanes(image, normBox);
     for (int32_t k = 0; k < kDirectionCount; ++k) {
-        poolSmallDirectionPlane(directionPlanes[k], feature + kSampleGrid * kSampleGrid * k);
+        poolDirectionPlane(directionPlanes[k], feature + kSampleGrid * kSampleGrid * k);
     }
 }
 

@@ -1,7 +1,12 @@
 // pool_direction_plane.cpp - the three pooling stages of one direction plane:
 // 3 x 3 maximum spread (52 x 52), 4 x 4 block sums (13 x 13), and weighted
-// sampling at every second block (7 x 7).
+// sampling at every second block (7 x 7); each stage on its own (any plane,
+// 32-bit cells) and all three in one pass for the planes of directionPlanes.
 #include "features/direction_feature.h"
+
+#include <cstring>
+
+#include "features/direction_planes.h"
 
 namespace nokari {
 
@@ -53,52 +58,63 @@ void spreadSmallPlane(const int16_t* s16) {
 
 void spreadSmallDirectionPlane(const int16_t* plane) { spreadSmallPlane(plane); }
 
-void poolSmallDirectionPlane(const int16_t* plane, int32_t* grid) {
-    // Rows of the buffers widened to 56 cells, so each starts on a 16-byte
-    // boundary.
-    constexpr int32_t kWide = 56;
+void poolDirectionPlane(const int16_t* plane, int32_t* grid) {
+    // A plane row is 56 cells: a zero, the 52 cells, three zeros. The row
+    // maxima and the spread cells of a row are computed over all 56 (seven
+    // whole 8-lane vectors); the zeros beside the cells stand for the columns
+    // outside the plane (the values are not negative, so a 0 never decides),
+    // and the results past column 51 are never used.
+    constexpr int32_t kWide = kPlaneStride;
     // rowMax[y + 1][x] is the largest cell of columns x - 1 .. x + 1 of row
-    // y; rows 0 and 53 are 0 and stand for the rows outside the plane (the
-    // values are not negative, so a 0 never decides). Columns 1 .. 48 take
-    // six whole vectors; the four border columns are set one by one, and the
-    // cells past 51 are 0.
+    // y; rows 0 and 53 are 0 and stand for the rows outside the plane.
     alignas(16) int16_t rowMax[kNormSize + 2][kWide];
     for (int32_t x = 0; x < kWide; ++x) {
         rowMax[0][x] = 0;
         rowMax[kNormSize + 1][x] = 0;
     }
     for (int32_t y = 0; y < kNormSize; ++y) {
-        const int16_t* s = plane + kNormSize * y;
+        const int16_t* s = plane + kPlaneStride * y + 1;
         int16_t* h = rowMax[y + 1];
-        for (int32_t x = 1; x < 49; ++x) h[x] = larger(larger(s[x - 1], s[x]), s[x + 1]);
-        h[0] = larger(s[0], s[1]);
-        h[49] = larger(larger(s[48], s[49]), s[50]);
-        h[50] = larger(larger(s[49], s[50]), s[51]);
-        h[51] = larger(s[50], s[51]);
-        for (int32_t x = kNormSize; x < kWide; ++x) h[x] = 0;
+        for (int32_t x = 0; x < kWide; ++x) h[x] = larger(larger(s[x - 1], s[x]), s[x + 1]);
     }
     // The spread cells of each band of four rows, summed down each column
     // (at most 4 x 2046) and then over four columns (at most 32736, still a
     // 16-bit value), give the band's 13 block sums. They go into the block
     // grid inside a frame of two zero blocks, as the kernel samples read it.
     constexpr int32_t kFramed = kBlockGrid + 4;
-    int32_t blocks[kFramed][kFramed] = {};
+    int32_t blocks[kFramed][kFramed];
+    for (int32_t c = 0; c < kFramed; ++c) {
+        blocks[0][c] = blocks[1][c] = 0;
+        blocks[kFramed - 2][c] = blocks[kFramed - 1][c] = 0;
+    }
     for (int32_t p = 0; p < kBlockGrid; ++p) {
-        alignas(16) int16_t column[kWide] = {};
-        for (int32_t dy = 0; dy < 4; ++dy) {
-            const int32_t y = 4 * p + dy;
-            const int16_t* f = plane + kNormSize * y;
-            const int16_t* above = rowMax[y];
-            const int16_t* row = rowMax[y + 1];
-            const int16_t* below = rowMax[y + 2];
-            for (int32_t x = 0; x < kNormSize; ++x) {
-                const int16_t twice = static_cast<int16_t>(2 * f[x]);
-                column[x] = static_cast<int16_t>(column[x] + larger(larger(twice, row[x]), larger(above[x], below[x])));
-            }
+        // The band's rows 4p .. 4p + 3 take the row maxima of rows 4p - 1 ..
+        // 4p + 4; the largest of each three share the maxima of rows 4p,
+        // 4p + 1 and of rows 4p + 2, 4p + 3. The four rows are done together
+        // so a column's sum stays in a register.
+        const int16_t* s = plane + kPlaneStride * 4 * p + 1;
+        const int16_t* h = rowMax[4 * p];  // row 4p - 1
+        alignas(8) int16_t column[kWide];
+        for (int32_t x = 0; x < kWide; ++x) {
+            const int16_t upper = larger(h[kWide + x], h[2 * kWide + x]);
+            const int16_t lower = larger(h[3 * kWide + x], h[4 * kWide + x]);
+            const int16_t d0 = larger(static_cast<int16_t>(2 * s[x]), larger(h[x], upper));
+            const int16_t d1 = larger(static_cast<int16_t>(2 * s[kPlaneStride + x]), larger(upper, h[3 * kWide + x]));
+            const int16_t d2 =
+                larger(static_cast<int16_t>(2 * s[2 * kPlaneStride + x]), larger(h[2 * kWide + x], lower));
+            const int16_t d3 = larger(static_cast<int16_t>(2 * s[3 * kPlaneStride + x]), larger(lower, h[5 * kWide + x]));
+            column[x] = static_cast<int16_t>(d0 + d1 + d2 + d3);
         }
-        int32_t* b = blocks[p + 2] + 2;
+        // Four neighbouring column sums (never negative) as one 64-bit word:
+        // adding its 16-bit halves pairwise and then its 32-bit halves gives
+        // their sum, whatever the byte order.
+        uint64_t words[kBlockGrid];
+        std::memcpy(words, column, sizeof words);
+        int32_t* b = blocks[p + 2];
+        b[0] = b[1] = b[kFramed - 2] = b[kFramed - 1] = 0;
         for (int32_t q = 0; q < kBlockGrid; ++q) {
-            b[q] = column[4 * q] + column[4 * q + 1] + column[4 * q + 2] + column[4 * q + 3];
+            const uint64_t pairs = (words[q] & 0x0000FFFF0000FFFFull) + ((words[q] >> 16) & 0x0000FFFF0000FFFFull);
+            b[q + 2] = static_cast<int32_t>((pairs & 0xFFFFFFFFull) + (pairs >> 32));
         }
     }
     // The kernel samples. Rows 0 and 4 of the kernel are equal, as are rows 1

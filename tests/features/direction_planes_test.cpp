@@ -14,7 +14,7 @@ namespace {
 
 constexpr NormBox kWholeImage = {0, 0, kNormSize, kNormSize};
 
-int32_t planeAt(int32_t k, int32_t y, int32_t x) { return directionPlanes[k][kNormSize * y + x]; }
+int32_t planeAt(int32_t k, int32_t y, int32_t x) { return directionPlanes[k][kPlaneStride * y + x + 1]; }
 
 std::array<int32_t, 8> cellAcrossPlanes(int32_t y, int32_t x) {
     std::array<int32_t, 8> values{};
@@ -22,11 +22,25 @@ std::array<int32_t, 8> cellAcrossPlanes(int32_t y, int32_t x) {
     return values;
 }
 
-// Number of non-zero cells over all planes.
+// Number of non-zero entries over all planes (cells and the zeros around them).
 int32_t nonZeroCells() {
     int32_t count = 0;
     for (int32_t k = 0; k < 8; ++k)
-        for (int32_t i = 0; i < kNormPixels; ++i) count += directionPlanes[k][i] != 0;
+        for (int32_t i = 0; i < kPlaneCells; ++i) count += directionPlanes[k][i] != 0;
+    return count;
+}
+
+// Number of non-zero entries that are not cells: the zero columns of each row
+// and the entries after the last row.
+int32_t nonZeroPadding() {
+    int32_t count = 0;
+    for (int32_t k = 0; k < 8; ++k) {
+        for (int32_t i = 0; i < kPlaneCells; ++i) {
+            const int32_t column = i % kPlaneStride - 1;
+            const bool cell = i < kPlaneStride * kNormSize && column >= 0 && column < kNormSize;
+            count += !cell && directionPlanes[k][i] != 0;
+        }
+    }
     return count;
 }
 
@@ -118,6 +132,7 @@ TEST(DirectionPlanes, EveryCellOutsideTheBoxIsClearedAfterALargerBox) {
                                NormBox{20, 0, 21, kNormSize}}) {
         buildDirectionPlanes(noisy.data(), kWholeImage);
         ASSERT_GT(nonZeroCells(), kNormPixels);  // each cell feeds at most two planes
+        ASSERT_EQ(nonZeroPadding(), 0);          // the pooling reads these as 0
         buildDirectionPlanes(blank.data(), box);
         ASSERT_EQ(nonZeroCells(), 0) << "box " << box.left << " " << box.top << " " << box.right << " " << box.bottom;
     }

@@ -143,13 +143,17 @@ TEST(DirectionPooling, OnePassMatchesTheThreeStagesOnRandomPlanes) {
                 for (int16_t& v : plane)
                     v = static_cast<int16_t>(next() % 100 < density ? next() % limit : 0);
                 if (round == 0) std::fill(plane.begin(), plane.end(), static_cast<int16_t>(limit - 1));
+                // The same cells in the layout of directionPlanes.
+                std::vector<int16_t> rows(kPlaneCells, 0);
+                for (int32_t y = 0; y < kNormSize; ++y)
+                    std::copy_n(plane.begin() + kNormSize * y, kNormSize, rows.begin() + kPlaneStride * y + 1);
                 int32_t expected[49];
                 int32_t found[49];
                 for (int32_t i = 0; i < 49; ++i) expected[i] = found[i] = static_cast<int32_t>(next()) - 32768;
                 spreadSmallDirectionPlane(plane.data());
                 sumPlaneBlocks();
                 sampleBlockGrid(expected);
-                poolSmallDirectionPlane(plane.data(), found);
+                poolDirectionPlane(rows.data(), found);
                 ASSERT_EQ(std::vector<int32_t>(found, found + 49), std::vector<int32_t>(expected, expected + 49))
                     << "density " << density << " limit " << limit << " round " << round;
             }
