@@ -86,12 +86,13 @@ constexpr ExpandedBits expandedBits;
 // pixels go eight at a time: the eight starting at x are the 16 bits of
 // bitmap bytes x / 8 and x / 8 + 1 shifted by x % 8 (the second byte read
 // only when it holds some of them and lies in the row). Up to seven bytes
-// after line[width + 1] are written too; the caller leaves room.
+// after line[width + 1] are written too, and line[width + 2 .. width + 16]
+// cleared; the caller leaves room.
 void unpackRow(const WorkBitmap& bitmap, const CharBox& box, int32_t y, uint8_t* line) {
     const int32_t width = box.right - box.left + 1;
     line[0] = 0;
     if (y < box.top || y > box.bottom) {
-        for (int32_t i = 1; i <= width + 1; ++i) line[i] = 0;
+        for (int32_t i = 1; i <= width + 16; ++i) line[i] = 0;
         return;
     }
     const uint8_t* row = bitmap.bits + y * bitmap.stride;
@@ -103,16 +104,17 @@ void unpackRow(const WorkBitmap& bitmap, const CharBox& box, int32_t y, uint8_t*
         if (shift != 0 && k + 1 < bitmap.stride) window |= row[k + 1];
         std::memcpy(line + 1 + i, expandedBits.bytes[(window >> (8 - shift)) & 0xFF], 8);
     }
-    // Pixels right of the box count as background.
-    line[width + 1] = 0;
+    // Pixels right of the box count as background, and so do the 15 after
+    // them that the flagging pass reads to end on a whole vector.
+    std::memset(line + width + 1, 0, 16);
 }
 
-// flags[i] = 1 where pixel i of `row` (its neighbours in `above`, `row` and
-// `below`, as bytes 0 or 1) meets the neighbour conditions of a fill rule
+// flags[i - 1] = 1 where pixel i of `row` (its neighbours in `above`, `row`
+// and `below`, as bytes 0 or 1) meets the neighbour conditions of a fill rule
 // (background) or an erase rule (ink) of shouldFill and shouldErase, for i in
-// 1 .. width; a branch-free pass over bytes that the compiler vectorises.
-void flagRow(const uint8_t* above, const uint8_t* row, const uint8_t* below, int32_t width, uint8_t* flags) {
-    for (int32_t i = 1; i <= width; ++i) {
+// 1 .. `count`; a branch-free pass over bytes that the compiler vectorises.
+void flagRow(const uint8_t* above, const uint8_t* row, const uint8_t* below, int32_t count, uint8_t* flags) {
+    for (int32_t i = 1; i <= count; ++i) {
         const uint8_t nw = above[i - 1], n = above[i], ne = above[i + 1];
         const uint8_t w = row[i - 1], e = row[i + 1];
         const uint8_t sw = below[i - 1], s = below[i], se = below[i + 1];
@@ -128,7 +130,7 @@ void flagRow(const uint8_t* above, const uint8_t* row, const uint8_t* below, int
                                                    (ne & e & se & ((nw | sw | n | s) ^ 1)) |
                                                    (nw & n & ne & ((sw | se | w | e) ^ 1)) |
                                                    (nw & w & sw & ((ne | se | n | s) ^ 1)));
-        flags[i] = static_cast<uint8_t>(row[i] != 0 ? erase : fill);
+        flags[i - 1] = static_cast<uint8_t>(row[i] != 0 ? erase : fill);
     }
 }
 
@@ -158,40 +160,48 @@ void smoothBitmap(WorkBitmap& bitmap, const CharBox& box) {
     // read their far pixels from the bitmap, which holds the same state.
     const int32_t width = box.right - box.left + 1;
     constexpr int32_t kInline = 256;
-    uint8_t inlineLines[3][kInline + 2 + 8];
-    uint8_t* lines[3] = {inlineLines[0], inlineLines[1], inlineLines[2]};
-    uint8_t flags[kInline + 2 + 8] = {};
+    uint8_t inlineLines[4][kInline + 2 + 16];
+    uint8_t* lines[4] = {inlineLines[0], inlineLines[1], inlineLines[2], inlineLines[3]};
+    alignas(16) uint8_t flags[kInline];
     if (width > kInline) {
         // Wide boxes: the plain pass.
         smoothBitmapReference(bitmap, box);
         return;
     }
+    // Rows are unpacked one row ahead of their use as the row below: the
+    // pass over a row reads its bytes 16 at a time, which would wait for the
+    // eight-byte stores of an unpacking just made.
     unpackRow(bitmap, box, box.top - 1, lines[0]);
     unpackRow(bitmap, box, box.top, lines[1]);
+    unpackRow(bitmap, box, box.top + 1, lines[2]);
     for (int32_t y = box.top; y <= box.bottom; ++y) {
         uint8_t* above = lines[0];
         uint8_t* row = lines[1];
         uint8_t* below = lines[2];
-        unpackRow(bitmap, box, y + 1, below);
+        unpackRow(bitmap, box, y + 2, lines[3]);
         // Which pixels could change, judged with the row as captured: those
         // whose eight neighbours meet some rule's condition on them (the far
         // pixels a rule then reads can only keep the pixel). That judgement
         // is exact for every pixel whose left neighbour has not just changed
         // (the row above is final, the row below and the pixels to the right
         // are as captured), so the scan below passes over unflagged pixels,
-        // eight at a time where it can, and looks again at the pixel right of
-        // every change. The zeros behind the row end the eight-pixel reads.
-        flagRow(above, row, below, width, flags);
+        // each aligned group of eight at once where it can, and looks again
+        // at the pixel right of every change. The flags are made for whole
+        // groups of 16 (0 past the row) and read in groups of eight that lie
+        // within one of the pass's 16-byte stores.
+        flagRow(above, row, below, (width + 15) & ~15, flags);
         bool leftChanged = false;
         for (int32_t i = 1; i <= width; ++i) {
             if (!leftChanged) {
-                uint64_t eight;
-                std::memcpy(&eight, flags + i, sizeof eight);
-                if (eight == 0) {
-                    i += 7;
-                    continue;
+                if (((i - 1) & 7) == 0) {
+                    uint64_t eight;
+                    std::memcpy(&eight, flags + i - 1, sizeof eight);
+                    if (eight == 0) {
+                        i += 7;
+                        continue;
+                    }
                 }
-                if (flags[i] == 0) continue;
+                if (flags[i - 1] == 0) continue;
             }
             leftChanged = false;
             const int32_t sum = above[i - 1] + above[i] + above[i + 1] + row[i - 1] + row[i + 1] + below[i - 1] +
@@ -214,7 +224,8 @@ void smoothBitmap(WorkBitmap& bitmap, const CharBox& box) {
         }
         lines[0] = row;
         lines[1] = below;
-        lines[2] = above;
+        lines[2] = lines[3];
+        lines[3] = above;
     }
 }
 

@@ -48,12 +48,13 @@ TEST_P(SmoothBitmapTest, GivesTheExpectedPixels) {
 // noise of several densities (every rule and long runs of changes next to
 // each other) and strokes (the edges of printed characters), in boxes that
 // cover the bitmap or leave a margin of ink outside them, of widths around
-// the eight-pixel steps of the scan.
+// the eight-pixel steps of the scan and around the widest box it takes.
 TEST(SmoothBitmap, RowBufferPassEqualsPixelByPixel) {
     uint32_t state = 20261222;
     const auto next = [&state] { return state = state * 1103515245u + 12345u, state >> 16; };
     for (int round = 0; round < 600; ++round) {
-        const int32_t side = 1 + static_cast<int32_t>(next() % 70);
+        // Every 50th round, a box about as wide as the row buffers.
+        const int32_t side = round % 50 == 0 ? 246 + round / 50 : 1 + static_cast<int32_t>(next() % 70);
         OwnedBitmap a(side), b(side);
         const uint32_t density = next() % 100;
         if (round % 2 == 0) {
