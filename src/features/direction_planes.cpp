@@ -33,28 +33,35 @@ void buildDirectionPlanes(const uint8_t* image, const NormBox& normBox) {
     // fits a 16-bit lane, as the planes do, and SSE2 has the minimum,
     // maximum and absolute value for 16-bit lanes that it lacks for 32-bit
     // ones.
+    // Only the rows the loop below reads (top .. bottom + 1) are cleared.
     int16_t padded[kPadded * (kNormSize + 2)];
-    std::memset(padded, 0, sizeof padded);
+    std::memset(padded + kPadded * normBox.top, 0,
+                sizeof padded[0] * kPadded * (normBox.bottom - normBox.top + 2));
     for (int32_t y = normBox.top; y < normBox.bottom; ++y) {
         for (int32_t x = normBox.left; x < normBox.right; ++x) {
             padded[kPadded * (y + 1) + x + 2] = image[kNormSize * y + x];
         }
     }
-    // Local bounds: the stores into the planes cannot change them, so the
-    // compiler can vectorise the row loop. Entry i of a plane row is column
-    // i - 1; those outside the box (including the zero columns) are 0.
-    const int32_t boxLeft = normBox.left + 1;
-    const int32_t boxRight = normBox.right + 1;
+    // Entry i of a plane row is column i - 1; those outside the box
+    // (including the zero columns) are 0: all-ones or all-zero masks for a
+    // row, made once.
+    alignas(16) int16_t inside[kPlaneStride];
+    for (int32_t x = 0; x < kPlaneStride; ++x) {
+        inside[x] = static_cast<int16_t>(-static_cast<int16_t>(x > normBox.left && x <= normBox.right));
+    }
     for (int32_t y = normBox.top; y < normBox.bottom; ++y) {
         const int16_t* up = padded + kPadded * y + 1;  // row y - 1, column -1 at index 0
         const int16_t* mid = up + kPadded;
         const int16_t* down = mid + kPadded;
         const int32_t row = kPlaneStride * y;
         for (int32_t x = 0; x < kPlaneStride; ++x) {
-            const int16_t gx = static_cast<int16_t>((up[x + 1] + 2 * mid[x + 1] + down[x + 1]) -
-                                                    (up[x - 1] + 2 * mid[x - 1] + down[x - 1]));
-            const int16_t gy = static_cast<int16_t>((up[x - 1] + 2 * up[x] + up[x + 1]) -
-                                                    (down[x - 1] + 2 * down[x] + down[x + 1]));
+            // gx = (NE + 2 E + SE) - (NW + 2 W + SW) and gy = (NW + 2 N + NE) -
+            // (SW + 2 S + SE), with the corner differences NE - SW and
+            // SE - NW shared.
+            const int32_t rising = up[x + 1] - down[x - 1];
+            const int32_t falling = down[x + 1] - up[x - 1];
+            const int16_t gx = static_cast<int16_t>(rising + falling + 2 * (mid[x + 1] - mid[x - 1]));
+            const int16_t gy = static_cast<int16_t>(rising - falling + 2 * (up[x] - down[x]));
             // Split (gx, gy), gy positive upward, between the two enclosing
             // directions: the diagonal of its quadrant takes min(|gx|, |gy|),
             // the axis of the larger component the difference. Zero
@@ -69,17 +76,26 @@ void buildDirectionPlanes(const uint8_t* image, const NormBox& normBox) {
             const int16_t axisX = static_cast<int16_t>(-static_cast<int16_t>(a >= b));
             // Cells left and right of the box are 0 (their gradient would
             // take in the box's edge pixels), as are the zero columns.
-            const int16_t inside = static_cast<int16_t>(-static_cast<int16_t>(x >= boxLeft && x < boxRight));
-            const int16_t diagonal = static_cast<int16_t>(std::min(a, b) & inside);
-            const int16_t axis = static_cast<int16_t>((std::max(a, b) - std::min(a, b)) & inside);
-            directionPlanes[0][row + x] = static_cast<int16_t>(axis & right & axisX);
-            directionPlanes[4][row + x] = static_cast<int16_t>(axis & ~right & axisX);
-            directionPlanes[2][row + x] = static_cast<int16_t>(axis & upward & ~axisX);
-            directionPlanes[6][row + x] = static_cast<int16_t>(axis & ~upward & ~axisX);
-            directionPlanes[1][row + x] = static_cast<int16_t>(diagonal & right & upward);
-            directionPlanes[7][row + x] = static_cast<int16_t>(diagonal & right & ~upward);
-            directionPlanes[3][row + x] = static_cast<int16_t>(diagonal & ~right & upward);
-            directionPlanes[5][row + x] = static_cast<int16_t>(diagonal & ~right & ~upward);
+            const int16_t diagonal = static_cast<int16_t>(std::min(a, b) & inside[x]);
+            const int16_t axis = static_cast<int16_t>((std::max(a, b) - std::min(a, b)) & inside[x]);
+            // Each split in two by one mask: the part the mask keeps, and
+            // the rest as the exclusive or (the kept bits are a subset).
+            const int16_t horizontal = static_cast<int16_t>(axis & axisX);
+            const int16_t vertical = static_cast<int16_t>(axis ^ horizontal);
+            const int16_t east = static_cast<int16_t>(horizontal & right);
+            const int16_t north = static_cast<int16_t>(vertical & upward);
+            const int16_t rightward = static_cast<int16_t>(diagonal & right);
+            const int16_t leftward = static_cast<int16_t>(diagonal ^ rightward);
+            const int16_t northEast = static_cast<int16_t>(rightward & upward);
+            const int16_t northWest = static_cast<int16_t>(leftward & upward);
+            directionPlanes[0][row + x] = east;
+            directionPlanes[4][row + x] = static_cast<int16_t>(horizontal ^ east);
+            directionPlanes[2][row + x] = north;
+            directionPlanes[6][row + x] = static_cast<int16_t>(vertical ^ north);
+            directionPlanes[1][row + x] = northEast;
+            directionPlanes[7][row + x] = static_cast<int16_t>(rightward ^ northEast);
+            directionPlanes[3][row + x] = northWest;
+            directionPlanes[5][row + x] = static_cast<int16_t>(leftward ^ northWest);
         }
     }
 }
