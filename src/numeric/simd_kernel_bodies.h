@@ -107,9 +107,79 @@ inline void transpose8x8(const __m128i r[8], __m128i c[8]) {
     c[7] = _mm_unpackhi_epi64(b3, b7);
 }
 
+// Adds to sums[g] the sequential squared terms over first .. first + n - 1
+// of rows[8g .. 8g + 7], one class per lane, for g < G. The G groups' chains
+// of additions are independent and interleaved position by position, so one
+// group's additions run while another's wait; each class still adds its
+// positions in increasing order. tail: 0 for no values after the last whole
+// chunk or one value at a time, 8 for one more 8-value load per row, 4 for
+// a 4-value load.
+template <int G>
+__attribute__((always_inline)) inline void sequentialGroups(const float* x, const int16_t* const* rows, int first,
+                                                            int n, int chunks, int tail, V::F* out) {
+    // The sums stay in registers: a chain through memory would wait on a
+    // store at every addition.
+    V::F sums[G];
+    for (int g = 0; g < G; ++g) sums[g] = out[g];
+    for (int c = 0; c < chunks; ++c) {
+        __m128i columns[G][8];
+        for (int g = 0; g < G; ++g) {
+            __m128i r[8];
+#pragma GCC unroll 8
+            for (int j = 0; j < 8; ++j) {
+                r[j] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[8 * g + j] + 8 * c));
+            }
+            transpose8x8(r, columns[g]);
+        }
+#pragma GCC unroll 8
+        for (int d = 0; d < 8; ++d) {
+            const V::F xd = V::set1(x[first + 8 * c + d]);
+            for (int g = 0; g < G; ++g) {
+                const V::F diff = V::sub(xd, V::fromI16x8(columns[g][d]));
+                sums[g] = V::add(sums[g], V::mul(diff, diff));
+            }
+        }
+    }
+    const int left = n - 8 * chunks;
+    if (tail != 0) {
+        __m128i columns[G][8];
+        for (int g = 0; g < G; ++g) {
+            __m128i r[8];
+#pragma GCC unroll 8
+            for (int j = 0; j < 8; ++j) {
+                const __m128i* q = reinterpret_cast<const __m128i*>(rows[8 * g + j] + 8 * chunks);
+                r[j] = tail == 8 ? _mm_loadu_si128(q) : _mm_loadl_epi64(q);
+            }
+            transpose8x8(r, columns[g]);
+        }
+        for (int d = 0; d < left; ++d) {
+            const V::F xd = V::set1(x[first + 8 * chunks + d]);
+            for (int g = 0; g < G; ++g) {
+                const V::F diff = V::sub(xd, V::fromI16x8(columns[g][d]));
+                sums[g] = V::add(sums[g], V::mul(diff, diff));
+            }
+        }
+        for (int g = 0; g < G; ++g) out[g] = sums[g];
+        return;
+    }
+    // Gathered one value per class, so nothing past the row is read.
+    for (int d = chunks * 8; d < n; ++d) {
+        const V::F xd = V::set1(x[first + d]);
+        for (int g = 0; g < G; ++g) {
+            alignas(16) int16_t column[8];
+            for (int j = 0; j < 8; ++j) column[j] = rows[8 * g + j][d];
+            const V::F m = V::fromI16x8(_mm_load_si128(reinterpret_cast<const __m128i*>(column)));
+            const V::F diff = V::sub(xd, m);
+            sums[g] = V::add(sums[g], V::mul(diff, diff));
+        }
+    }
+    for (int g = 0; g < G; ++g) out[g] = sums[g];
+}
+
 // out[i].score = sequential squared distance over first .. first + n - 1 of
-// row rowOf(i), for i < count; every row holds `rowLength` values. Eight
-// classes at a time, one per lane; the left-over classes one by one.
+// row rowOf(i), for i < count; every row holds `rowLength` values. Sixteen
+// classes at a time (two groups of eight, one class per lane), then eight;
+// the left-over classes one by one.
 template <class RowOf>
 void sequentialDistances(const float* x, RowOf rowOf, int rowLength, int count, int first, int n,
                          Candidate* out) {
@@ -119,57 +189,32 @@ void sequentialDistances(const float* x, RowOf rowOf, int rowLength, int count, 
     // four are left and they fit, else one value at a time.
     const bool wholeTail = n % 8 != 0 && first + (chunks + 1) * 8 <= rowLength;
     const bool halfTail = !wholeTail && n % 8 != 0 && n % 8 <= 4 && first + chunks * 8 + 4 <= rowLength;
+    const int tail = wholeTail ? 8 : halfTail ? 4 : 0;
     int i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const int16_t* rows[16];
+        for (int j = 0; j < 16; ++j) rows[j] = rowOf(i + j) + first;
+        // The rows two steps ahead: the passes are bound by memory as much
+        // as by arithmetic.
+        const int ahead = i + 48 <= count ? i + 48 : count;
+        for (int j = i + 32; j < ahead; ++j) {
+            _mm_prefetch(reinterpret_cast<const char*>(rowOf(j) + first), _MM_HINT_T0);
+        }
+        V::F sums[2] = {V::zero(), V::zero()};
+        sequentialGroups<2>(x, rows, first, n, chunks, tail, sums);
+        alignas(32) float lanes[16];
+        V::store(lanes, sums[0]);
+        V::store(lanes + 8, sums[1]);
+        for (int j = 0; j < 16; ++j) out[i + j].score = lanes[j];
+    }
     for (; i + 8 <= count; i += 8) {
         const int16_t* rows[8];
         for (int j = 0; j < 8; ++j) rows[j] = rowOf(i + j) + first;
-        // The rows two groups ahead: the passes are bound by memory, not
-        // by arithmetic.
-        if (i + 24 <= count) {
-            for (int j = 16; j < 24; ++j) _mm_prefetch(reinterpret_cast<const char*>(rowOf(i + j) + first), _MM_HINT_T0);
-        }
-        V::F sum = V::zero();
-        for (int c = 0; c < chunks; ++c) {
-            __m128i r[8];
-            __m128i columns[8];
-            for (int j = 0; j < 8; ++j) r[j] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[j] + 8 * c));
-            transpose8x8(r, columns);
-            for (int d = 0; d < 8; ++d) {
-                const V::F diff = V::sub(V::set1(x[first + 8 * c + d]), V::fromI16x8(columns[d]));
-                sum = V::add(sum, V::mul(diff, diff));
-            }
-        }
-        if (wholeTail) {
-            __m128i r[8];
-            __m128i columns[8];
-            for (int j = 0; j < 8; ++j) r[j] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[j] + 8 * chunks));
-            transpose8x8(r, columns);
-            for (int d = 0; d < n - 8 * chunks; ++d) {
-                const V::F diff = V::sub(V::set1(x[first + 8 * chunks + d]), V::fromI16x8(columns[d]));
-                sum = V::add(sum, V::mul(diff, diff));
-            }
-        }
-        if (halfTail) {
-            __m128i r[8];
-            __m128i columns[8];
-            for (int j = 0; j < 8; ++j) r[j] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rows[j] + 8 * chunks));
-            transpose8x8(r, columns);
-            for (int d = 0; d < n - 8 * chunks; ++d) {
-                const V::F diff = V::sub(V::set1(x[first + 8 * chunks + d]), V::fromI16x8(columns[d]));
-                sum = V::add(sum, V::mul(diff, diff));
-            }
-        }
-        // Otherwise gathered one value per class, so nothing past the row is read.
-        for (int d = wholeTail || halfTail ? n : chunks * 8; d < n; ++d) {
-            alignas(16) int16_t column[8];
-            for (int j = 0; j < 8; ++j) column[j] = rows[j][d];
-            const V::F m = V::fromI16x8(_mm_load_si128(reinterpret_cast<const __m128i*>(column)));
-            const V::F diff = V::sub(V::set1(x[first + d]), m);
-            sum = V::add(sum, V::mul(diff, diff));
-        }
-        alignas(32) float sums[8];
-        V::store(sums, sum);
-        for (int j = 0; j < 8; ++j) out[i + j].score = sums[j];
+        V::F sums[1] = {V::zero()};
+        sequentialGroups<1>(x, rows, first, n, chunks, tail, sums);
+        alignas(32) float lanes[8];
+        V::store(lanes, sums[0]);
+        for (int j = 0; j < 8; ++j) out[i + j].score = lanes[j];
     }
     for (; i < count; ++i) out[i].score = sequentialSquared(x, rowOf(i), first, n);
 }

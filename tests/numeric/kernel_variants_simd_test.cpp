@@ -196,14 +196,17 @@ struct RowsCase {
 };
 
 TEST_P(VectorVariant, SequentialRowDistancesMatchScalar) {
-    // Row counts around the group of eight, the user (1024 x 96) and second
+    // Row counts around the groups of eight and sixteen, the user (1024 x 96) and second
     // dictionary (3394 x 20) passes, and spans with left-over positions. Each
     // table is exactly count x stride values, so a read past it would show
     // under the address sanitizer.
     const RowsCase cases[] = {{0, 0, 20},  {1, 0, 20},   {7, 0, 20},  {8, 0, 20},  {9, 3, 13},
                               {17, 20, 76}, {33, 0, 96}, {1024, 0, 96}, {3394, 0, 20}, {12, 90, 6},
                               // compact rows of 20 values: four left after two chunks
-                              {3394, 0, 20, 20}, {13, 0, 20, 20}, {9, 4, 16, 20}, {8, 0, 12, 12}};
+                              {3394, 0, 20, 20}, {13, 0, 20, 20}, {9, 4, 16, 20}, {8, 0, 12, 12},
+                              // sixteen rows at a time, then eight, then one by one, with each kind
+                              // of left-over positions (a whole load, a half load, one at a time)
+                              {27, 0, 20, 20}, {43, 5, 11}, {29, 90, 6}, {800, 0, 20, 20}};
     Random random(14);
     for (const RowsCase& c : cases) {
         SCOPED_TRACE("count " + std::to_string(c.count) + " first " + std::to_string(c.first) + " n " +
