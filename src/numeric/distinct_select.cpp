@@ -22,7 +22,6 @@
 namespace nokari {
 namespace {
 
-constexpr int kShortList = 48;  // below this the quicksort is as fast
 constexpr int kDigitBits = 10;
 constexpr int kBuckets = 1 << kDigitBits;
 // The ordered selection keeps few (20 of 300, 96 of 200 clusters): fewer
@@ -59,7 +58,7 @@ void sortBucket(uint64_t* values, int n) {
 // is a NaN (the quicksort's answer depends on where it sits) or a subnormal
 // (those compare as zero when the caller runs with denormals treated as
 // zero, which the keys would not show). count >= 1.
-bool scoreKeys(const Candidate* list, int count, uint32_t* keys, uint32_t* lowest, uint32_t* range) {
+bool scoreKeysOf(const Candidate* list, int count, uint32_t* keys, uint32_t* lowest, uint32_t* range) {
     // Without branches, so that the compiler vectorises the pass: a NaN
     // (magnitude above the infinity's) or a subnormal (exponent 0, fraction
     // not) only marks the list. A key is the bits with the sign bit flipped
@@ -115,18 +114,27 @@ void sortPlaced(uint64_t* values, int n) {
 
 }  // namespace
 
+bool makeScoreKeys(const Candidate* list, int count, uint32_t* keys, uint32_t* lowest, uint32_t* range) {
+    return scoreKeysOf(list, count, keys, lowest, range);
+}
+
 bool selectTopCandidatesDistinct(Candidate* list, int count, int k) {
-    if (count < kShortList || count > kDistinctSelectLimit) return false;
+    if (count < kDistinctShortList || count > kDistinctSelectLimit) return false;
+    uint32_t keys[kDistinctSelectLimit];
+    uint32_t lowest = 0;
+    uint32_t range = 0;
+    if (!scoreKeysOf(list, count, keys, &lowest, &range)) return false;
+    return selectTopCandidatesDistinctKeyed(list, count, k, keys, lowest, range);
+}
+
+bool selectTopCandidatesDistinctKeyed(Candidate* list, int count, int k, const uint32_t* keys, uint32_t lowest,
+                                      uint32_t range) {
+    if (count < kDistinctShortList || count > kDistinctSelectLimit) return false;
     int m = k < count ? k : count;
     if (m < 0) m = 0;
     // The first m + 1 keys in order must all differ (the (m+1)-th only when
     // there is one).
     const int checked = m < count ? m + 1 : m;
-
-    uint32_t keys[kDistinctSelectLimit];
-    uint32_t lowest = 0;
-    uint32_t range = 0;
-    if (!scoreKeys(list, count, keys, &lowest, &range)) return false;
     if (range == 0 && checked >= 2) return false;  // every score the same
 
     const int shift = digitShift(range, kOrderedDigitBits);
@@ -205,7 +213,18 @@ bool selectSmallestUnordered(Candidate* list, int count, int k) {
     uint32_t keys[kDistinctSelectLimit];
     uint32_t lowest = 0;
     uint32_t range = 0;
-    if (!scoreKeys(list, count, keys, &lowest, &range)) return false;
+    if (!scoreKeysOf(list, count, keys, &lowest, &range)) return false;
+    return selectSmallestUnorderedKeyed(list, count, k, keys, lowest, range);
+}
+
+bool selectSmallestUnorderedKeyed(Candidate* list, int count, int k, const uint32_t* keys, uint32_t lowest,
+                                  uint32_t range) {
+    if (k < 0) k = 0;
+    if (count <= k) {
+        list[count].classIndex = kEndMarker;
+        return true;
+    }
+    if (count > kDistinctSelectLimit) return false;
     if (range == 0) return k == 0 ? (list[0].classIndex = kEndMarker, true) : false;
 
     const int shift = digitShift(range, kDigitBits);

@@ -13,6 +13,8 @@
 #ifndef NOKARI_NUMERIC_DISTINCT_SELECT_H
 #define NOKARI_NUMERIC_DISTINCT_SELECT_H
 
+#include <cstdint>
+
 #include "classify/candidate.h"
 
 namespace nokari {
@@ -32,6 +34,26 @@ bool selectTopCandidatesDistinct(Candidate* list, int count, int k);
 // subnormal, or count > kDistinctSelectLimit. The places behind the marker
 // are left in no particular state.
 bool selectSmallestUnordered(Candidate* list, int count, int k);
+
+// The selections' keys of the scores of list[0 .. count): keys[i] is a
+// 32-bit key whose unsigned order is the float order of list[i].score (-0
+// and +0 give the same key), *lowest the smallest key, *range the largest
+// less the smallest. Answers false (what is written then is unspecified)
+// when a score is a NaN or a subnormal. count >= 1. The vector variants
+// have their own copies (KernelVariantInfo::scoreKeys) with the same bits.
+bool makeScoreKeys(const Candidate* list, int count, uint32_t* keys, uint32_t* lowest, uint32_t* range);
+
+// The two selections above with the keys of list[0 .. count) made already
+// by makeScoreKeys or a variant's copy, which answered true. Same results,
+// except that nothing checks for NaNs and subnormals again.
+bool selectTopCandidatesDistinctKeyed(Candidate* list, int count, int k, const uint32_t* keys, uint32_t lowest,
+                                      uint32_t range);
+bool selectSmallestUnorderedKeyed(Candidate* list, int count, int k, const uint32_t* keys, uint32_t lowest,
+                                  uint32_t range);
+
+// Shortest list selectTopCandidatesDistinct takes: below this the quicksort
+// is as fast.
+constexpr int kDistinctShortList = 48;
 
 // selectTopCandidatesDistinct, else selectTopCandidates.
 void selectTopCandidatesFast(Candidate* list, int count, int k);

@@ -39,6 +39,10 @@ struct KernelVariantInfo {
     // dictionaries (squared_distance_rows.h), chosen with the others.
     void (*sequentialSquaredDistances)(const float*, const int16_t*, int32_t, int32_t, int32_t, int32_t,
                                        Candidate*);
+    // The keys of the coarse path's selections (makeScoreKeys in
+    // numeric/distinct_select.h), the variant's own copy; listed so that the
+    // tests can compare it with the scalar one.
+    bool (*scoreKeys)(const Candidate*, int32_t, uint32_t*, uint32_t*, uint32_t*);
 };
 
 // The table, indexed by KernelVariant.

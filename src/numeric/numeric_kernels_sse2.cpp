@@ -62,6 +62,10 @@ float mqdfDistanceSse2(EngineState& state, const float* x, const Candidate& entr
 
 void coarseClassifySse2(EngineState& state) { coarseClassifyV(state); }
 
+bool scoreKeysSse2(const Candidate* list, int32_t count, uint32_t* keys, uint32_t* lowest, uint32_t* range) {
+    return scoreKeysV(list, count, keys, lowest, range);
+}
+
 void sequentialSquaredDistancesSse2(const float* x, const int16_t* rows, int32_t stride, int32_t count,
                                     int32_t first, int32_t n, Candidate* out) {
     sequentialSquaredDistancesV(x, rows, stride, count, first, n, out);

@@ -20,6 +20,7 @@
 // order; wherever they could, the path runs the quicksort steps as the
 // scalar reference does.
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -349,6 +350,95 @@ float mqdfDistanceV(EngineState& state, const float* x, const Candidate& entry, 
 
 // ---- coarse classification (the flow of coarseClassifyScalar) ----
 
+// makeScoreKeys, four scores at a time in SSE2 integer lanes (the same
+// instructions in both variants): a key is the bits with the sign bit
+// flipped for a positive score and all bits flipped for a negative one, -0
+// made +0 first; the smallest and largest keys are kept as signed values
+// with the top bit flipped.
+bool scoreKeysV(const Candidate* list, int count, uint32_t* keys, uint32_t* lowest, uint32_t* range) {
+    static_assert(sizeof(Candidate) == 12 && offsetof(Candidate, score) == 8, "four scores in three loads");
+    const __m128i sign = _mm_set1_epi32(static_cast<int32_t>(0x80000000u));
+    const __m128i magnitudeMask = _mm_set1_epi32(0x7FFFFFFF);
+    const __m128i infinity = _mm_set1_epi32(0x7F800000);
+    const __m128i smallestNormal = _mm_set1_epi32(0x00800000);
+    const __m128i zero = _mm_setzero_si128();
+    __m128i bad = zero;
+    __m128i low = _mm_set1_epi32(INT32_MAX);
+    __m128i high = _mm_set1_epi32(INT32_MIN);
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        // Floats 2, 5, 8 and 11 of the four entries.
+        const char* p = reinterpret_cast<const char*>(list + i);
+        const __m128 a = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+        const __m128 b = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)));
+        const __m128 c = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32)));
+        const __m128 ab = _mm_shuffle_ps(a, b, _MM_SHUFFLE(1, 1, 2, 2));
+        const __m128 cc = _mm_shuffle_ps(c, c, _MM_SHUFFLE(3, 3, 0, 0));
+        __m128i bits = _mm_castps_si128(_mm_shuffle_ps(ab, cc, _MM_SHUFFLE(2, 0, 2, 0)));
+        const __m128i magnitude = _mm_and_si128(bits, magnitudeMask);
+        const __m128i isZero = _mm_cmpeq_epi32(magnitude, zero);
+        const __m128i nan = _mm_cmpgt_epi32(magnitude, infinity);
+        const __m128i subnormal = _mm_andnot_si128(isZero, _mm_cmpgt_epi32(smallestNormal, magnitude));
+        bad = _mm_or_si128(bad, _mm_or_si128(nan, subnormal));
+        bits = _mm_andnot_si128(isZero, bits);
+        const __m128i key = _mm_xor_si128(bits, _mm_or_si128(_mm_srai_epi32(bits, 31), sign));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(keys + i), key);
+        const __m128i flipped = _mm_xor_si128(key, sign);
+        const __m128i lower = _mm_cmpgt_epi32(low, flipped);
+        low = _mm_or_si128(_mm_and_si128(lower, flipped), _mm_andnot_si128(lower, low));
+        const __m128i higher = _mm_cmpgt_epi32(flipped, high);
+        high = _mm_or_si128(_mm_and_si128(higher, flipped), _mm_andnot_si128(higher, high));
+    }
+    alignas(16) int32_t lows[4];
+    alignas(16) int32_t highs[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lows), low);
+    _mm_store_si128(reinterpret_cast<__m128i*>(highs), high);
+    uint32_t anyBad = static_cast<uint32_t>(_mm_movemask_epi8(bad));
+    int32_t lo = lows[0];
+    int32_t hi = highs[0];
+    for (int l = 1; l < 4; ++l) {
+        lo = lows[l] < lo ? lows[l] : lo;
+        hi = highs[l] > hi ? highs[l] : hi;
+    }
+    for (; i < count; ++i) {
+        uint32_t bits;
+        std::memcpy(&bits, &list[i].score, sizeof bits);
+        const uint32_t magnitude = bits & 0x7FFFFFFFu;
+        anyBad |= (magnitude > 0x7F800000u ? 1u : 0u) | (magnitude != 0 && magnitude < 0x00800000u ? 1u : 0u);
+        bits = magnitude == 0 ? 0u : bits;
+        const uint32_t key = bits ^ (static_cast<uint32_t>(static_cast<int32_t>(bits) >> 31) | 0x80000000u);
+        keys[i] = key;
+        const int32_t flipped = static_cast<int32_t>(key ^ 0x80000000u);
+        lo = flipped < lo ? flipped : lo;
+        hi = flipped > hi ? flipped : hi;
+    }
+    if (anyBad != 0) return false;
+    *lowest = static_cast<uint32_t>(lo) ^ 0x80000000u;
+    *range = (static_cast<uint32_t>(hi) ^ 0x80000000u) - *lowest;
+    return true;
+}
+
+// selectTopCandidatesDistinct and selectSmallestUnordered with this
+// variant's keys.
+bool selectTopDistinctV(Candidate* list, int count, int k) {
+    if (count < nokari::kDistinctShortList || count > nokari::kDistinctSelectLimit) return false;
+    uint32_t keys[nokari::kDistinctSelectLimit];
+    uint32_t lowest = 0;
+    uint32_t range = 0;
+    if (!scoreKeysV(list, count, keys, &lowest, &range)) return false;
+    return nokari::selectTopCandidatesDistinctKeyed(list, count, k, keys, lowest, range);
+}
+
+bool selectSmallestUnorderedV(Candidate* list, int count, int k) {
+    if (count <= k || count > nokari::kDistinctSelectLimit) return nokari::selectSmallestUnordered(list, count, k);
+    uint32_t keys[nokari::kDistinctSelectLimit];
+    uint32_t lowest = 0;
+    uint32_t range = 0;
+    if (!scoreKeysV(list, count, keys, &lowest, &range)) return false;
+    return nokari::selectSmallestUnorderedKeyed(list, count, k, keys, lowest, range);
+}
+
+
 void classifyFixedListV(EngineState& state, bool bit0Set) {
     const nokari::FixedCandidateList fixed = nokari::fixedCandidateList(state.shapeClass, bit0Set);
     const int dim = state.featureDim;
@@ -455,7 +545,7 @@ void classifyClusterTreeV(EngineState& state, bool bit0Set) {
     std::memcpy(ranked, scored, sizeof ranked);
     bool ranOut = true;
     int n = 0;
-    if (nokari::selectTopCandidatesDistinct(ranked, nokari::kClusterCount, kClusterPrefix)) {
+    if (selectTopDistinctV(ranked, nokari::kClusterCount, kClusterPrefix)) {
         n = walkClustersV(state, ranked, bit0Set, list, state.classCount, &ranOut);
     }
     if (ranOut) {
@@ -472,9 +562,9 @@ void classifyClusterTreeV(EngineState& state, bool bit0Set) {
     // totals all differ; then no sort of the 300 is needed. Otherwise the
     // reference steps run again on the gathered list in its walked order.
     const int completed = smaller(n, kPrefilterKeep);
-    if (nokari::selectSmallestUnordered(list, n, kPrefilterKeep)) {
+    if (selectSmallestUnorderedV(list, n, kPrefilterKeep)) {
         completeDistancesV(state, x, list, completed);
-        if (nokari::selectTopCandidatesDistinct(list, completed, kCoarseKeep)) {
+        if (selectTopDistinctV(list, completed, kCoarseKeep)) {
             state.candidateCount = smaller(n, kCoarseKeep);
             return;
         }

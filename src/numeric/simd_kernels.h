@@ -37,6 +37,10 @@ float mqdfDistanceAvx2(EngineState& state, const float* x, const Candidate& entr
 void coarseClassifySse2(EngineState& state);
 void coarseClassifyAvx2(EngineState& state);
 
+// makeScoreKeys (distinct_select.h)
+bool scoreKeysSse2(const Candidate* list, int32_t count, uint32_t* keys, uint32_t* lowest, uint32_t* range);
+bool scoreKeysAvx2(const Candidate* list, int32_t count, uint32_t* keys, uint32_t* lowest, uint32_t* range);
+
 // sequentialSquaredDistancesScalar (kernel_variants.h)
 void sequentialSquaredDistancesSse2(const float* x, const int16_t* rows, int32_t stride, int32_t count,
                                     int32_t first, int32_t n, Candidate* out);

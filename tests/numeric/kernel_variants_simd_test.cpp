@@ -561,6 +561,42 @@ TEST(DistinctSelect, MatchesTheQuicksortOrDeclines) {
     }
 }
 
+TEST_P(VectorVariant, ScoreKeysMatchScalar) {
+    // Keys, smallest key, range and answer as the scalar ones, for lengths
+    // around the group of four and every awkward value at a place in the
+    // vector part and one in the left-over part: NaNs of either sign,
+    // subnormals of either sign (the largest and the smallest), the two
+    // zeros, the infinities, the smallest normals and the largest finite.
+    const uint32_t awkward[] = {0x7FC00000u, 0xFFC00001u, 0x7F800001u, 0x007FFFFFu, 0x80000001u,
+                                0x00000000u, 0x80000000u, 0x7F800000u, 0xFF800000u, 0x00800000u,
+                                0x80800000u, 0x7F7FFFFFu, 0xFF7FFFFFu};
+    const int counts[] = {1, 3, 4, 5, 7, 8, 13, 300, 803};
+    Random random(21);
+    for (int count : counts) {
+        for (int special = -1; special < static_cast<int>(sizeof awkward / sizeof awkward[0]); ++special) {
+            for (int place : {0, count - 1}) {
+                std::vector<Candidate> list(count);
+                for (int i = 0; i < count; ++i) {
+                    list[i] = Candidate{static_cast<uint16_t>(i), random.wide(5.0f), random.wide(100.0f)};
+                }
+                if (special >= 0) std::memcpy(&list[place].score, &awkward[special], sizeof(float));
+                SCOPED_TRACE("count " + std::to_string(count) + " value " + std::to_string(special) + " at " +
+                             std::to_string(place));
+                std::vector<uint32_t> expected(count), actual(count);
+                uint32_t expectedLowest = 0, expectedRange = 0, lowest = 0, range = 0;
+                const bool expectedOk =
+                    makeScoreKeys(list.data(), count, expected.data(), &expectedLowest, &expectedRange);
+                const bool ok = variant().scoreKeys(list.data(), count, actual.data(), &lowest, &range);
+                ASSERT_EQ(expectedOk, ok);
+                if (!ok) continue;
+                ASSERT_EQ(expected, actual);
+                ASSERT_EQ(expectedLowest, lowest);
+                ASSERT_EQ(expectedRange, range);
+            }
+        }
+    }
+}
+
 TEST(DistinctSelect, DeclinesWhereComparisonsCannotOrder) {
     // A NaN, the two zeros (equal to a comparison) and a subnormal each make
     // the key order unsafe.
