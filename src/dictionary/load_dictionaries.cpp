@@ -17,6 +17,7 @@
 #include "engine/engine_alloc.h"
 #include "engine/engine_ops.h"
 #include "engine/engine_state.h"
+#include "numeric/squared_distance_rows.h"
 
 namespace nokari {
 
@@ -158,8 +159,10 @@ int32_t loadSecondFile(EngineState& s) {
     const std::size_t count = static_cast<std::size_t>(s.secondClassCount) * static_cast<std::size_t>(s.featureDim);
     if (!read16(file, s.secondMeans, count)) return closeWith(file, kStatusFileTooShort);
     std::fclose(file);
-    s.secondMeanPrefixFilled = copyMeanPrefixes(s.secondMeans, s.secondClassCount, s.featureDim,
-                                                 &s.secondMeanPrefix[0][0], kSecondClassCount);
+    // Blocked, so that the pass over all templates loads each value of
+    // eight of them at once.
+    s.secondMeanPrefixFilled = copyBlockedMeanPrefixes(s.secondMeans, s.secondClassCount, s.featureDim,
+                                                        &s.secondMeanPrefix[0][0], kSecondClassCount);
     return kStatusOk;
 }
 
@@ -189,6 +192,16 @@ bool copyMeanPrefixes(const int16_t* means, int32_t rows, int32_t dim, int16_t* 
         std::memcpy(prefix + static_cast<std::size_t>(r) * kMeanPrefixWidth,
                     means + static_cast<std::size_t>(r) * static_cast<std::size_t>(dim),
                     kMeanPrefixWidth * sizeof(int16_t));
+    }
+    return true;
+}
+
+bool copyBlockedMeanPrefixes(const int16_t* means, int32_t rows, int32_t dim, int16_t* prefix,
+                             int32_t capacityRows) {
+    if (dim < kMeanPrefixWidth || rows < 0 || rows > capacityRows) return false;
+    for (int32_t r = 0; r < rows; ++r) {
+        const int16_t* row = means + static_cast<std::size_t>(r) * static_cast<std::size_t>(dim);
+        for (int32_t v = 0; v < kMeanPrefixWidth; ++v) prefix[blockedRowIndex(r, v, kMeanPrefixWidth, rows)] = row[v];
     }
     return true;
 }

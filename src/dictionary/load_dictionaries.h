@@ -19,6 +19,12 @@ int32_t loadDictionaries(EngineState& state);
 // is negative or rows > capacityRows.
 bool copyMeanPrefixes(const int16_t* means, int32_t rows, int32_t dim, int16_t* prefix, int32_t capacityRows);
 
+// The same values laid out in blocks of eight rows (blockedRowIndex in
+// numeric/squared_distance_rows.h), for the second dictionary's pass; the
+// same answers and the same room.
+bool copyBlockedMeanPrefixes(const int16_t* means, int32_t rows, int32_t dim, int16_t* prefix,
+                             int32_t capacityRows);
+
 }  // namespace nokari
 
 #endif

@@ -43,6 +43,9 @@ struct KernelVariantInfo {
     // numeric/distinct_select.h), the variant's own copy; listed so that the
     // tests can compare it with the scalar one.
     bool (*scoreKeys)(const Candidate*, int32_t, uint32_t*, uint32_t*, uint32_t*);
+    // Not an EngineOps entry: the row pass of the second dictionary over its
+    // blocked compact table (blockedSquaredDistances in squared_distance_rows.h).
+    void (*blockedSquaredDistances)(const float*, const int16_t*, int32_t, int32_t, Candidate*);
 };
 
 // The table, indexed by KernelVariant.

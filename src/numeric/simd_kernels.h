@@ -46,6 +46,11 @@ void sequentialSquaredDistancesSse2(const float* x, const int16_t* rows, int32_t
                                     int32_t first, int32_t n, Candidate* out);
 void sequentialSquaredDistancesAvx2(const float* x, const int16_t* rows, int32_t stride, int32_t count,
                                     int32_t first, int32_t n, Candidate* out);
+// blockedSquaredDistancesScalar (squared_distance_rows.h)
+void blockedSquaredDistancesSse2(const float* x, const int16_t* table, int32_t width, int32_t count,
+                                 Candidate* out);
+void blockedSquaredDistancesAvx2(const float* x, const int16_t* table, int32_t width, int32_t count,
+                                 Candidate* out);
 
 #endif
 

@@ -21,4 +21,21 @@ void sequentialSquaredDistances(const float* x, const int16_t* rows, int32_t str
     kernelVariantInfo(variant).sequentialSquaredDistances(x, rows, stride, count, first, n, out);
 }
 
+void blockedSquaredDistancesScalar(const float* x, const int16_t* table, int32_t width, int32_t count,
+                                   Candidate* out) {
+    for (int32_t i = 0; i < count; ++i) {
+        float total = 0.0f;
+        for (int32_t v = 0; v < width; ++v) {
+            total = total + squaredDifference(x[v], table[blockedRowIndex(i, v, width, count)]);
+        }
+        out[i].score = total;
+    }
+}
+
+void blockedSquaredDistances(const float* x, const int16_t* table, int32_t width, int32_t count, Candidate* out) {
+    const int32_t installed = installedKernelVariant(engineOps);
+    const KernelVariant variant = installed < 0 ? KernelVariant::scalar : static_cast<KernelVariant>(installed);
+    kernelVariantInfo(variant).blockedSquaredDistances(x, table, width, count, out);
+}
+
 }  // namespace nokari

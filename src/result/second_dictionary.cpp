@@ -150,11 +150,11 @@ int32_t refineWithSecondDictionary(EngineState& state, RecogResult& result) {
     const float* x = state.featureVector;
     // The 20-value distances of all classes in one pass of the row kernel,
     // over the compact copy of the templates' first values when the loader
-    // filled it (the same values, 40 of the 192 bytes per row).
+    // filled it (the same values, 40 of the 192 bytes per row, in blocks of
+    // eight templates so that one load gives one value of eight).
     static_assert(kMeanPrefixWidth == kPrefilterWidth, "the compact rows hold the partial distance");
     if (state.secondMeanPrefixFilled) {
-        sequentialSquaredDistances(x, &state.secondMeanPrefix[0][0], kMeanPrefixWidth, count, 0, kPrefilterWidth,
-                                   second);
+        blockedSquaredDistances(x, &state.secondMeanPrefix[0][0], kPrefilterWidth, count, second);
     } else {
         sequentialSquaredDistances(x, state.secondMeans, dim, count, 0, kPrefilterWidth, second);
     }

@@ -228,6 +228,48 @@ TEST_P(VectorVariant, SequentialRowDistancesMatchScalar) {
     }
 }
 
+TEST_P(VectorVariant, BlockedRowDistancesMatchTheRowByRowScalar) {
+    // Counts around the blocks of eight and the four blocks taken at a time,
+    // with and without rows after the last whole block, the second
+    // dictionary's 3394 x 20, and other widths. The blocked table is built
+    // from row-major rows and is exactly count x width values, so a read past
+    // it would show under the address sanitizer. Both the scalar blocked
+    // reference and the variant must give the row-by-row scalar's bits.
+    struct BlockedCase {
+        int count;
+        int width;
+    };
+    const BlockedCase cases[] = {{0, 20},  {1, 20},  {7, 20},  {8, 20},  {9, 20},  {31, 20}, {32, 20},
+                                 {33, 20}, {40, 20}, {63, 20}, {3394, 20}, {45, 1}, {37, 8}, {70, 13}};
+    Random random(15);
+    for (const BlockedCase& c : cases) {
+        SCOPED_TRACE("count " + std::to_string(c.count) + " width " + std::to_string(c.width));
+        std::vector<float> x(c.width);
+        for (float& v : x) v = random.wide(3000.0f);
+        std::vector<int16_t> rows(static_cast<size_t>(c.count) * c.width);
+        for (int16_t& v : rows) v = random.i16();
+        std::vector<int16_t> table(rows.size(), 0);
+        for (int i = 0; i < c.count; ++i) {
+            for (int v = 0; v < c.width; ++v) {
+                table[blockedRowIndex(i, v, c.width, c.count)] = rows[static_cast<size_t>(i) * c.width + v];
+            }
+        }
+        std::vector<Candidate> expected(c.count + 1, Candidate{7, 1.0f, -1.0f});
+        std::vector<Candidate> scalar = expected;
+        std::vector<Candidate> actual = expected;
+        sequentialSquaredDistancesScalar(x.data(), rows.data(), c.width, c.count, 0, c.width, expected.data());
+        blockedSquaredDistancesScalar(x.data(), table.data(), c.width, c.count, scalar.data());
+        variant().blockedSquaredDistances(x.data(), table.data(), c.width, c.count, actual.data());
+        for (int i = 0; i <= c.count; ++i) {
+            ASSERT_EQ(bitsOf(expected[i].score), bitsOf(scalar[i].score)) << "row " << i;
+            ASSERT_EQ(bitsOf(expected[i].score), bitsOf(actual[i].score)) << "row " << i;
+            // Only the score is written.
+            ASSERT_EQ(actual[i].classIndex, 7);
+            ASSERT_EQ(actual[i].distance, 1.0f);
+        }
+    }
+}
+
 // ---- coarse classification on whole dictionaries ----
 
 // A private state over a dictionary set.
@@ -399,9 +441,14 @@ TEST(KernelVariantTable, LoadFillsTheCompactMeans) {
             ASSERT_EQ(std::memcmp(s.classMeanPrefix[c], s.classMeans + static_cast<long>(c) * s.featureDim,
                                   sizeof s.classMeanPrefix[c]), 0) << "class " << c;
         }
+        // The second dictionary's copy is blocked by eight templates.
+        const int16_t* blocked = &s.secondMeanPrefix[0][0];
         for (int c = 0; s.secondMeanPrefixFilled && c < s.secondClassCount; ++c) {
-            ASSERT_EQ(std::memcmp(s.secondMeanPrefix[c], s.secondMeans + static_cast<long>(c) * s.featureDim,
-                                  sizeof s.secondMeanPrefix[c]), 0) << "template " << c;
+            for (int v = 0; v < kMeanPrefixWidth; ++v) {
+                ASSERT_EQ(blocked[blockedRowIndex(c, v, kMeanPrefixWidth, s.secondClassCount)],
+                          s.secondMeans[static_cast<long>(c) * s.featureDim + v])
+                    << "template " << c << " value " << v;
+            }
         }
         test_support::freeEngine();
         EXPECT_FALSE(s.classMeanPrefixFilled);
@@ -412,6 +459,8 @@ TEST(KernelVariantTable, LoadFillsTheCompactMeans) {
     int16_t prefix[kMeanPrefixWidth];
     EXPECT_FALSE(copyMeanPrefixes(row, 1, kMeanPrefixWidth - 1, prefix, 1));
     EXPECT_FALSE(copyMeanPrefixes(row, 2, kMeanPrefixWidth, prefix, 1));
+    EXPECT_FALSE(copyBlockedMeanPrefixes(row, 1, kMeanPrefixWidth - 1, prefix, 1));
+    EXPECT_FALSE(copyBlockedMeanPrefixes(row, 2, kMeanPrefixWidth, prefix, 1));
 }
 
 TEST(KernelVariantTable, FastestSupportedIsChosenAndNeedsAreHonoured) {
