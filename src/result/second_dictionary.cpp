@@ -103,9 +103,9 @@ void cutToNearestSecondClasses(Candidate* list, int count) {
         place[j] = -1;
     }
     float worst = kUnfilled;
-    for (int i = 0; i < count; ++i) {
+    auto track = [&](int i) {
         const float d = list[i].score;
-        if (!(d < worst)) continue;
+        if (!(d < worst)) return;
         int j = kTracked - 1;
         while (j > 0 && best[j - 1] > d) {
             best[j] = best[j - 1];
@@ -115,7 +115,17 @@ void cutToNearestSecondClasses(Candidate* list, int count) {
         best[j] = d;
         place[j] = i;
         worst = best[kTracked - 1];
+    };
+    // Four at a time: after the first few, hardly any distance is below the
+    // seventh kept, and one branch on four comparisons is cheaper than four.
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const bool any = (list[i].score < worst) | (list[i + 1].score < worst) | (list[i + 2].score < worst) |
+                         (list[i + 3].score < worst);
+        if (!any) continue;
+        for (int k = i; k < i + 4; ++k) track(k);
     }
+    for (; i < count; ++i) track(i);
     // Fewer than six tracked leaves two kUnfilled values, so the order
     // check fails for them too.
     bool ordered = true;

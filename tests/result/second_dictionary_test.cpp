@@ -224,7 +224,11 @@ INSTANTIATE_TEST_SUITE_P(
         CutCase{"SixTrackedOthersHuge", with(std::vector<float>(40, 1.4e25f), {{3, 7e24f}, {8, 7.1e24f},
                                                                               {9, 8e24f}, {10, 9e24f},
                                                                               {11, 9.5e24f}, {12, 9.9e24f}})},
-        CutCase{"DescendingValues", {9, 8, 7, 6, 5, 4, 3, 2, 1}}),
+        CutCase{"DescendingValues", {9, 8, 7, 6, 5, 4, 3, 2, 1}},
+        // Distances are tested four at a time: several new nearest ones in
+        // one group of four, and nearest ones after the last whole group.
+        CutCase{"NearestInOneGroupOfFour", with(spread(203, 10.0f, 1.0f), {{8, 2.0f}, {9, 1.5f}, {10, 1.0f},
+                                                                          {11, 2.5f}, {201, 3.0f}, {202, 0.5f}})}),
     [](const ::testing::TestParamInfo<CutCase>& info) { return info.param.name; });
 
 // Lists of the second dictionary's length: integer-valued distances from a
