@@ -23,11 +23,14 @@ void sequentialSquaredDistances(const float* x, const int16_t* rows, int32_t str
 
 void blockedSquaredDistancesScalar(const float* x, const int16_t* table, int32_t width, int32_t count,
                                    Candidate* out) {
+    // Row by row, walking each block's columns with a stride of eight (the
+    // index of blockedRowIndex without its division per value).
+    const int32_t whole = count - count % kRowBlock;
     for (int32_t i = 0; i < count; ++i) {
+        const int16_t* m = table + blockedRowIndex(i, 0, width, count);
+        const int32_t step = i < whole ? kRowBlock : 1;
         float total = 0.0f;
-        for (int32_t v = 0; v < width; ++v) {
-            total = total + squaredDifference(x[v], table[blockedRowIndex(i, v, width, count)]);
-        }
+        for (int32_t v = 0; v < width; ++v) total = total + squaredDifference(x[v], m[static_cast<long>(v) * step]);
         out[i].score = total;
     }
 }
