@@ -76,7 +76,9 @@ struct EngineState {
     // and of every second-dictionary template, filled by the loader after the
     // means are read (so a partial distance reads one short row instead of a
     // scattered long one). Each is valid only while its flag is set; the
-    // flags are cleared whenever the buffers are released.
+    // flags are cleared whenever the buffers are released. The second
+    // dictionary's copy is laid out in blocks of eight templates (value v of
+    // eight templates side by side; see blockedRowIndex), not row by row.
     int16_t classMeanPrefix[kClassCount][kMeanPrefixWidth];
     int16_t secondMeanPrefix[kSecondClassCount][kMeanPrefixWidth];
     bool classMeanPrefixFilled;
