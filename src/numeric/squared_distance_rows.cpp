@@ -7,6 +7,17 @@
 
 namespace nokari {
 
+namespace {
+
+// The row kernels of the variant the operation table holds (scalar when it
+// holds none of the listed sets).
+const KernelVariantInfo& installedRowKernels() {
+    const int32_t installed = installedKernelVariant(engineOps);
+    return kernelVariantInfo(installed < 0 ? KernelVariant::scalar : static_cast<KernelVariant>(installed));
+}
+
+}  // namespace
+
 void sequentialSquaredDistancesScalar(const float* x, const int16_t* rows, int32_t stride, int32_t count,
                                       int32_t first, int32_t n, Candidate* out) {
     for (int32_t i = 0; i < count; ++i) {
@@ -16,9 +27,7 @@ void sequentialSquaredDistancesScalar(const float* x, const int16_t* rows, int32
 
 void sequentialSquaredDistances(const float* x, const int16_t* rows, int32_t stride, int32_t count,
                                 int32_t first, int32_t n, Candidate* out) {
-    const int32_t installed = installedKernelVariant(engineOps);
-    const KernelVariant variant = installed < 0 ? KernelVariant::scalar : static_cast<KernelVariant>(installed);
-    kernelVariantInfo(variant).sequentialSquaredDistances(x, rows, stride, count, first, n, out);
+    installedRowKernels().sequentialSquaredDistances(x, rows, stride, count, first, n, out);
 }
 
 void blockedSquaredDistancesScalar(const float* x, const int16_t* table, int32_t width, int32_t count,
@@ -36,9 +45,7 @@ void blockedSquaredDistancesScalar(const float* x, const int16_t* table, int32_t
 }
 
 void blockedSquaredDistances(const float* x, const int16_t* table, int32_t width, int32_t count, Candidate* out) {
-    const int32_t installed = installedKernelVariant(engineOps);
-    const KernelVariant variant = installed < 0 ? KernelVariant::scalar : static_cast<KernelVariant>(installed);
-    kernelVariantInfo(variant).blockedSquaredDistances(x, table, width, count, out);
+    installedRowKernels().blockedSquaredDistances(x, table, width, count, out);
 }
 
 }  // namespace nokari
