@@ -190,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
         PageCase{"MinchoHorizontal", kMincho, false,
                  {U"川の小さいハンバーグ", U"ちょっとロボットが来た", U"入口でカレーを二人分", U"あぁいぃうぅえぇおぉやゃゆゅよょわゎ"}},
         PageCase{"GothicVertical", kGothic, true,
-                 {U"川の小さい話", U"ちょっと待って", U"ぱぴぷぺぽ三つ", U"ロボットの入口", U"今日は、晴れ。",
+                 {U"川の小さい話", U"「はい」（二人）", U"ちょっと待って", U"ぱぴぷぺぽ三つ", U"ロボットの入口", U"今日は、晴れ。",
                   U"カレーを二人分", U"ニュースを見る"}},
         PageCase{"MinchoVertical", kMincho, true, {U"川の小さい話", U"ちょっと待って", U"キャッチボール"}},
         PageCase{"ExampleTexts", kGothic, false,
@@ -276,6 +276,10 @@ TEST(ChooseLookalikes, LetterCaseBarLengthAndMarksBySizeAndPlace) {
         {"a low ring read as a letter is a full stop", 0xFF2F, Box{0, 29, 10, 39}, marks, 0x3002},
         {"a low dot with no better candidate is a full stop", 0x30FB, Box{0, 34, 5, 39}, u"", 0x3002},
         {"a letter-sized ring stays a letter", 0xFF2F, Box{0, 8, 28, 38}, marks, 0xFF2F},
+        {"a tiny low backslash is the ideographic comma", 0xFF3C, Box{0, 30, 8, 38}, u"", 0x3001},
+        {"a tiny low bracket is the ideographic comma", 0x300D, Box{0, 31, 9, 39}, u"", 0x3001},
+        {"a tiny low ring letter is a full stop", 0xFF2F, Box{0, 30, 9, 39}, u"", 0x3002},
+        {"a low small kana stays", 0x3063, Box{0, 20, 18, 38}, u"", 0x3063},
     };
     for (const Case& c : cases) {
         std::vector<LineChar> chars(1);
@@ -321,6 +325,50 @@ TEST(ChooseLookalikes, KanaOrKanjiByNeighbours) {
         std::u16string got;
         for (const LineChar& ch : chars) got.push_back(ch.code);
         EXPECT_EQ(got, c.expected);
+    }
+}
+
+// The engine's answers for a line, one cell per character, 40 pixels apart.
+std::u16string chooseForLine(const std::u16string& engine, bool vertical) {
+    const LineMetrics metrics{Box{0, 0, 400, 40}, 40, vertical};
+    std::vector<LineChar> chars(engine.size());
+    for (size_t i = 0; i < engine.size(); ++i) {
+        chars[i].lineSpaceBox = Box{static_cast<int32_t>(40 * i), 2, static_cast<int32_t>(40 * i + 36), 38};
+        chars[i].guess.count = 1;
+        chars[i].guess.codes[0] = engine[i];
+    }
+    chooseLookalikes(chars, metrics);
+    std::u16string got;
+    for (const LineChar& ch : chars) got.push_back(ch.code);
+    return got;
+}
+
+TEST(ChooseLookalikes, LettersDigitsAndKanjiOfOneShapeByNeighbours) {
+    struct Case {
+        std::u16string engine;
+        std::u16string expected;
+        bool vertical;
+    };
+    const Case cases[] = {
+        {u"午前＋時", u"午前十時", false},      // a cross among kanji
+        {u"３十４", u"３＋４", false},          // and between digits
+        {u"大き＜", u"大きく", false},          // an angle after kana
+        {u"Ｘくｙ", u"Ｘ＜ｙ", false},          // and between letters
+        {u"２Ｏ２６年", u"２０２６年", false},  // a ring among digits
+        {u"Ｒ０Ｍ", u"ＲＯＭ", false},          // and among capitals
+        {u"Ｒ○Ｍ", u"ＲＯＭ", false},
+        {u"Ａ｜技術", u"ＡＩ技術", false},      // a plain stroke after a capital
+        {u"３０ｌ号", u"３０１号", false},      // and after a digit
+        {u"ｌ０月", u"１０月", false},          // a stroke before a digit
+        {u"東京｜大阪", u"東京｜大阪", false},  // among kanji: what the engine read
+        {u"ＣＤーＲＯＭ", u"ＣＤ－ＲＯＭ", false},  // a bar between letters is a hyphen
+        {u"コーヒー", u"コーヒー", false},
+        {u"十", u"十", false},                  // no neighbour: the engine's choice
+        {u"Ａー技術", u"ＡＩ技術", true},       // vertical: the turned bar beside a capital
+        {u"コーヒー", u"コーヒー", true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(chooseForLine(c.engine, c.vertical), c.expected) << (c.vertical ? "vertical" : "horizontal");
     }
 }
 

@@ -141,6 +141,19 @@ char observedPlace(const Box& cell, const LineMetrics& m) {
     return 'M';
 }
 
+// A cell whose longer side is at most 30 % of the pitch (or of the line's
+// height when larger): no letter, digit, kana or bracket is that small.
+bool isTinyCell(const Box& cell, const LineMetrics& m) {
+    const int64_t reference = std::max<int64_t>(m.pitch, std::max(m.box.height(), 1));
+    return std::max(cell.width(), cell.height()) * 100 <= reference * 30;
+}
+
+// Answers the engine gives for a small ring.
+bool isRingLike(uint16_t code) {
+    static const uint16_t kRings[] = {0xFF2F, 0xFF4F, 0xFF10, 0x25CB, 0x25EF, 0x3007, 0x00B0, 0x309C, 'O', 'o', '0'};
+    return contains(kRings, code);
+}
+
 // Script of the nearest character on one side that is not itself a
 // look-alike: 'K' katakana, 'H' hiragana, 'C' kanji, 0 none.
 char neighbourScript(const std::vector<LineChar>& chars, size_t index, int step) {
@@ -153,6 +166,102 @@ char neighbourScript(const std::vector<LineChar>& chars, size_t index, int step)
         return 0;
     }
     return 0;
+}
+
+// Shapes that Latin letters, digits, symbols, kana and kanji share, told
+// apart by the characters around them: the cross (十 among kana and kanji,
+// ＋ beside letters and digits), the angle (く among kana and kanji, ＜
+// beside letters and digits), the ring (０ beside digits, a letter O beside
+// letters, whichever the engine read of them and ○) and the plain upright stroke (１ beside digits, Ｉ beside
+// capitals, ｌ beside small letters; what the engine read otherwise). Each
+// member in its full-width and its ASCII form. The engine's １ stays: its
+// flag tells it apart, while a serif ｌ is often a １.
+enum class Shape { kNone, kCross, kAngle, kRing, kStroke };
+
+Shape sharedShape(uint16_t code) {
+    switch (code) {
+        case 0x5341: case 0xFF0B: case '+':
+            return Shape::kCross;
+        case 0x304F: case 0xFF1C: case '<':
+            return Shape::kAngle;
+        case 0xFF10: case 0xFF2F: case 0x25CB: case '0': case 'O':
+            return Shape::kRing;
+        case 0xFF29: case 0xFF4C: case 0xFF5C: case 'I': case 'l': case '|':
+            return Shape::kStroke;
+        default:
+            return Shape::kNone;
+    }
+}
+
+bool isAsciiForm(uint16_t code) { return code >= 0x21 && code <= 0x7E; }
+
+// The full-width form, or the ASCII one when `ascii`.
+uint16_t inWidth(uint16_t wide, bool ascii) { return ascii ? static_cast<uint16_t>(wide - 0xFEE0) : wide; }
+
+// What a character is for its neighbours: 'D' a digit, 'U' a capital, 'W' a
+// small letter, 'J' kana or kanji, 0 anything else.
+char kindOf(uint16_t code) {
+    if (code >= 0xFF01 && code <= 0xFF5E) code = static_cast<uint16_t>(code - 0xFEE0);
+    if (code >= '0' && code <= '9') return 'D';
+    if (code >= 'A' && code <= 'Z') return 'U';
+    if (code >= 'a' && code <= 'z') return 'W';
+    if (isKatakana(code) || isHiragana(code) || isKanji(code)) return 'J';
+    return 0;
+}
+
+bool isLatinKind(char kind) { return kind == 'D' || kind == 'U' || kind == 'W'; }
+
+// The kind of the nearest character on one side outside the shape `own`, or
+// 0 when there is none. A member of another shared shape counts as what it
+// reads now (the 1 of "10" is a digit for the 0).
+char neighbourKind(const std::vector<LineChar>& chars, size_t index, int step, Shape own) {
+    for (long i = static_cast<long>(index) + step; i >= 0 && i < static_cast<long>(chars.size()); i += step) {
+        const uint16_t code = chars[static_cast<size_t>(i)].code;
+        if (own != Shape::kNone && sharedShape(code) == own) continue;
+        return kindOf(code);
+    }
+    return 0;
+}
+
+// The member of the shared shape of `c` that the neighbours `before` and
+// `after` call for, or its code when they call for none.
+uint16_t shapeByNeighbours(const LineChar& c, Shape shape, char before, char after, const LineMetrics& m) {
+    const uint16_t code = c.code;
+    const bool ascii = isAsciiForm(code);
+    auto beside = [&](char kind) { return before == kind || after == kind; };
+    // The nearer side first: the character before, then the one after.
+    const char latin = isLatinKind(before) ? before : isLatinKind(after) ? after : 0;
+    const char script = isLatinKind(before) || before == 'J' ? before
+                        : isLatinKind(after) || after == 'J' ? after
+                                                             : 0;
+    switch (shape) {
+        case Shape::kCross:
+            if (isLatinKind(script)) return inWidth(0xFF0B, ascii);
+            if (script == 'J') return 0x5341;
+            return code;
+        case Shape::kAngle:
+            if (isLatinKind(script)) return inWidth(0xFF1C, ascii);
+            if (script == 'J') return 0x304F;
+            return code;
+        case Shape::kRing:
+            if (beside('D')) return inWidth(0xFF10, ascii);
+            if (beside('U') || beside('W')) {
+                // Letter case as for the other round letters: an o reaches
+                // the x-height only.
+                const int64_t reference = std::max(m.pitch, m.box.height());
+                const bool lower = c.lineSpaceBox.height() * 100 <= reference * 66;
+                return inWidth(lower ? 0xFF4F : 0xFF2F, ascii);
+            }
+            return code;
+        case Shape::kStroke:
+            if (beside('D')) return inWidth(0xFF11, ascii);
+            if (latin == 'U') return inWidth(0xFF29, ascii);
+            if (latin == 'W') return inWidth(0xFF4C, ascii);
+            return code;
+        case Shape::kNone:
+            break;
+    }
+    return code;
 }
 
 }  // namespace
@@ -201,6 +310,16 @@ void chooseLookalikes(std::vector<LineChar>& chars, const LineMetrics& m) {
                     replaced = true;
                     break;
                 }
+            }
+            // A tiny low cell read as something that is no mark (the
+            // normalisation draws a comma of a few pixels as large as a
+            // backslash or a bracket): the ideographic comma, or the full
+            // stop when the engine saw a ring.
+            if (!replaced && observed == 'L' && markPlace(c.code) == 0 && isTinyCell(c.lineSpaceBox, m) &&
+                !isKatakana(c.code) && !isHiragana(c.code)) {
+                c.code = isRingLike(c.code) ? 0x3002 : 0x3001;
+                c.choice = Choice::kSize;
+                continue;
             }
             // A round mark the engine placed wrong, with nothing better among
             // its candidates (tiny print): the usual mark of that place.
@@ -320,6 +439,40 @@ void chooseLookalikes(std::vector<LineChar>& chars, const LineMetrics& m) {
         if (decided[i] != chars[i].code) {
             chars[i].code = decided[i];
             chars[i].choice = Choice::kNeighbours;
+        }
+    }
+
+    // Pass 3: crosses, angles, strokes and then rings by their neighbours
+    // (the rings after the strokes, so that the 1 of "10" is a digit for the
+    // 0 however the engine read it). In vertical text an upright stroke is
+    // what the engine reads as the turned long vowel mark, so a long vowel
+    // mark (or 一) beside a letter or digit is taken for a stroke there; in
+    // horizontal text the same bar between letters or digits is a hyphen
+    // (ＣＤ－ＲＯＭ), as no long vowel mark follows them.
+    for (int round = 0; round < 2; ++round) {
+        for (size_t i = 0; i < chars.size(); ++i) {
+            const uint16_t code = chars[i].code;
+            Shape shape = sharedShape(code);
+            const bool bar = code == 0x30FC || code == 0x4E00;
+            if (round == 0 && bar && !m.vertical) {
+                const char before = neighbourKind(chars, i, -1, Shape::kNone);
+                const char after = neighbourKind(chars, i, +1, Shape::kNone);
+                if (isLatinKind(before) && isLatinKind(after)) {
+                    decided[i] = isAsciiForm(chars[i - 1].code) ? static_cast<uint16_t>('-') : 0xFF0D;
+                }
+                continue;
+            }
+            if (bar && m.vertical) shape = Shape::kStroke;
+            if (shape == Shape::kNone || (shape == Shape::kRing) != (round == 1)) continue;
+            const char before = neighbourKind(chars, i, -1, shape);
+            const char after = neighbourKind(chars, i, +1, shape);
+            decided[i] = shapeByNeighbours(chars[i], shape, before, after, m);
+        }
+        for (size_t i = 0; i < chars.size(); ++i) {
+            if (decided[i] != chars[i].code) {
+                chars[i].code = decided[i];
+                chars[i].choice = Choice::kNeighbours;
+            }
         }
     }
 }

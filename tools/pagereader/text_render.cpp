@@ -27,8 +27,14 @@ bool isSmallKanaGlyph(uint32_t c) {
 }
 bool isCommaOrFullStop(uint32_t c) { return c == 0x3001 || c == 0x3002; }
 
-// Characters that vertical typesetting turns a quarter clockwise.
-bool turnsWhenVertical(uint32_t c) { return c == 0x30FC || c == 0xFF0D || c == 0x301C || c == 0x2026; }
+// Characters that vertical typesetting turns a quarter clockwise: the long
+// vowel mark, the minus, the wave dash, the ellipsis and the brackets.
+bool turnsWhenVertical(uint32_t c) {
+    static const uint32_t kTurned[] = {0x30FC, 0xFF0D, 0x301C, 0x2026, 0xFF08, 0xFF09, 0x300C, 0x300D,
+                                       0x300E, 0x300F, 0x3010, 0x3011, 0x3014, 0x3015, 0xFF3B, 0xFF3D,
+                                       0xFF5B, 0xFF5D, 0x3008, 0x3009, 0x300A, 0x300B};
+    return std::find(std::begin(kTurned), std::end(kTurned), c) != std::end(kTurned);
+}
 
 struct Placed {
     uint32_t code;

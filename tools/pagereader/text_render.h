@@ -5,8 +5,8 @@
 // others advance by the font's advance. Vertical text runs in columns from
 // the right, characters centred in their cells; as vertical typesetting puts
 // them, small kana and the comma and full stop move to the upper right of
-// the cell, and the long vowel mark, dash, wave dash and ellipsis turn a
-// quarter.
+// the cell, and the long vowel mark, dash, wave dash, ellipsis and the
+// brackets turn a quarter.
 #ifndef NOKARI_PAGEREADER_TEXT_RENDER_H
 #define NOKARI_PAGEREADER_TEXT_RENDER_H
 
