@@ -171,11 +171,10 @@ char neighbourScript(const std::vector<LineChar>& chars, size_t index, int step)
 // Shapes that Latin letters, digits, symbols, kana and kanji share, told
 // apart by the characters around them: the cross (十 among kana and kanji,
 // ＋ beside letters and digits), the angle (く among kana and kanji, ＜
-// beside letters and digits), the ring (０ beside digits, a letter O beside
-// letters, whichever the engine read of them and ○) and the plain upright stroke (１ beside digits, Ｉ beside
-// capitals, ｌ beside small letters; what the engine read otherwise). Each
-// member in its full-width and its ASCII form. The engine's １ stays: its
-// flag tells it apart, while a serif ｌ is often a １.
+// beside letters and digits), the ring (０, the letter O, and ○ as the
+// engine may read either) and the plain upright stroke (１, Ｉ, ｌ, ｜).
+// Each member in its full-width and its ASCII form. The engine's １ is no
+// stroke: its flag tells it apart, while a serif ｌ is often a １.
 enum class Shape { kNone, kCross, kAngle, kRing, kStroke };
 
 Shape sharedShape(uint16_t code) {
@@ -212,8 +211,7 @@ char kindOf(uint16_t code) {
 bool isLatinKind(char kind) { return kind == 'D' || kind == 'U' || kind == 'W'; }
 
 // The kind of the nearest character on one side outside the shape `own`, or
-// 0 when there is none. A member of another shared shape counts as what it
-// reads now (the 1 of "10" is a digit for the 0).
+// 0 when there is none.
 char neighbourKind(const std::vector<LineChar>& chars, size_t index, int step, Shape own) {
     for (long i = static_cast<long>(index) + step; i >= 0 && i < static_cast<long>(chars.size()); i += step) {
         const uint16_t code = chars[static_cast<size_t>(i)].code;
@@ -223,45 +221,66 @@ char neighbourKind(const std::vector<LineChar>& chars, size_t index, int step, S
     return 0;
 }
 
-// The member of the shared shape of `c` that the neighbours `before` and
-// `after` call for, or its code when they call for none.
-uint16_t shapeByNeighbours(const LineChar& c, Shape shape, char before, char after, const LineMetrics& m) {
-    const uint16_t code = c.code;
-    const bool ascii = isAsciiForm(code);
-    auto beside = [&](char kind) { return before == kind || after == kind; };
-    // The nearer side first: the character before, then the one after.
-    const char latin = isLatinKind(before) ? before : isLatinKind(after) ? after : 0;
-    const char script = isLatinKind(before) || before == 'J' ? before
-                        : isLatinKind(after) || after == 'J' ? after
-                                                             : 0;
-    switch (shape) {
-        case Shape::kCross:
-            if (isLatinKind(script)) return inWidth(0xFF0B, ascii);
-            if (script == 'J') return 0x5341;
-            return code;
-        case Shape::kAngle:
-            if (isLatinKind(script)) return inWidth(0xFF1C, ascii);
-            if (script == 'J') return 0x304F;
-            return code;
-        case Shape::kRing:
-            if (beside('D')) return inWidth(0xFF10, ascii);
-            if (beside('U') || beside('W')) {
-                // Letter case as for the other round letters: an o reaches
-                // the x-height only.
-                const int64_t reference = std::max(m.pitch, m.box.height());
-                const bool lower = c.lineSpaceBox.height() * 100 <= reference * 66;
-                return inWidth(lower ? 0xFF4F : 0xFF2F, ascii);
-            }
-            return code;
-        case Shape::kStroke:
-            if (beside('D')) return inWidth(0xFF11, ascii);
-            if (latin == 'U') return inWidth(0xFF29, ascii);
-            if (latin == 'W') return inWidth(0xFF4C, ascii);
-            return code;
-        case Shape::kNone:
-            break;
-    }
+// The nearer of the two sides that is of a kind `wanted` accepts: the
+// character before, then the one after; 0 when neither is.
+template <class Wanted>
+char nearerSide(char before, char after, Wanted wanted) {
+    return wanted(before) ? before : wanted(after) ? after : 0;
+}
+
+// The cross or the angle that the neighbours call for, or `code` when they
+// call for none.
+uint16_t crossOrAngle(uint16_t code, Shape shape, char before, char after) {
+    const char side = nearerSide(before, after, [](char k) { return isLatinKind(k) || k == 'J'; });
+    if (isLatinKind(side)) return inWidth(shape == Shape::kCross ? 0xFF0B : 0xFF1C, isAsciiForm(code));
+    if (side == 'J') return shape == Shape::kCross ? 0x5341 : 0x304F;
     return code;
+}
+
+// Rings and strokes that stand together ("10", "ll", "Il") are decided
+// together, by the characters around the run: a digit on either side makes
+// digits of them all, else a letter makes letters (a stroke the case of the
+// nearer letter, a ring the case its height says); among kana and kanji, a
+// run in which the engine saw a zero is a number. Anything else keeps what
+// the engine read. `isMember` tells which characters belong to runs.
+template <class IsMember>
+void decideRingsAndStrokes(std::vector<LineChar>& chars, const LineMetrics& m, IsMember isMember) {
+    const int64_t reference = std::max(m.pitch, m.box.height());
+    size_t i = 0;
+    while (i < chars.size()) {
+        if (!isMember(chars[i].code)) {
+            ++i;
+            continue;
+        }
+        size_t end = i;
+        bool zero = false;
+        while (end < chars.size() && isMember(chars[end].code)) {
+            const uint16_t c = chars[end].code;
+            zero = zero || c == 0xFF10 || c == '0';
+            ++end;
+        }
+        const char before = i > 0 ? kindOf(chars[i - 1].code) : 0;
+        const char after = end < chars.size() ? kindOf(chars[end].code) : 0;
+        const bool digits = before == 'D' || after == 'D' || (zero && (before == 'J' || after == 'J'));
+        const char letter = nearerSide(before, after, [](char k) { return k == 'U' || k == 'W'; });
+        for (size_t k = i; (digits || letter != 0) && k < end; ++k) {
+            LineChar& c = chars[k];
+            const bool ascii = isAsciiForm(c.code);
+            uint16_t chosen;
+            if (sharedShape(c.code) == Shape::kRing) {
+                // An o reaches the x-height only, as for the other round letters.
+                const bool lower = c.lineSpaceBox.height() * 100 <= reference * 66;
+                chosen = digits ? inWidth(0xFF10, ascii) : inWidth(lower ? 0xFF4F : 0xFF2F, ascii);
+            } else {
+                chosen = digits ? inWidth(0xFF11, ascii) : inWidth(letter == 'U' ? 0xFF29 : 0xFF4C, ascii);
+            }
+            if (chosen != c.code) {
+                c.code = chosen;
+                c.choice = Choice::kNeighbours;
+            }
+        }
+        i = end;
+    }
 }
 
 }  // namespace
@@ -442,39 +461,35 @@ void chooseLookalikes(std::vector<LineChar>& chars, const LineMetrics& m) {
         }
     }
 
-    // Pass 3: crosses, angles, strokes and then rings by their neighbours
-    // (the rings after the strokes, so that the 1 of "10" is a digit for the
-    // 0 however the engine read it). In vertical text an upright stroke is
-    // what the engine reads as the turned long vowel mark, so a long vowel
-    // mark (or 一) beside a letter or digit is taken for a stroke there; in
-    // horizontal text the same bar between letters or digits is a hyphen
-    // (ＣＤ－ＲＯＭ), as no long vowel mark follows them.
-    for (int round = 0; round < 2; ++round) {
-        for (size_t i = 0; i < chars.size(); ++i) {
-            const uint16_t code = chars[i].code;
-            Shape shape = sharedShape(code);
-            const bool bar = code == 0x30FC || code == 0x4E00;
-            if (round == 0 && bar && !m.vertical) {
-                const char before = neighbourKind(chars, i, -1, Shape::kNone);
-                const char after = neighbourKind(chars, i, +1, Shape::kNone);
-                if (isLatinKind(before) && isLatinKind(after)) {
-                    decided[i] = isAsciiForm(chars[i - 1].code) ? static_cast<uint16_t>('-') : 0xFF0D;
-                }
-                continue;
-            }
-            if (bar && m.vertical) shape = Shape::kStroke;
-            if (shape == Shape::kNone || (shape == Shape::kRing) != (round == 1)) continue;
-            const char before = neighbourKind(chars, i, -1, shape);
-            const char after = neighbourKind(chars, i, +1, shape);
-            decided[i] = shapeByNeighbours(chars[i], shape, before, after, m);
-        }
-        for (size_t i = 0; i < chars.size(); ++i) {
-            if (decided[i] != chars[i].code) {
-                chars[i].code = decided[i];
-                chars[i].choice = Choice::kNeighbours;
+    // Pass 3: crosses and angles by their neighbours; in horizontal text a
+    // bar between letters or digits is a hyphen (ＣＤ－ＲＯＭ), as no long
+    // vowel mark follows them. Then the rings and strokes, run by run. In
+    // vertical text an upright stroke is what the engine reads as the
+    // turned long vowel mark, so there a long vowel mark (or 一) joins the
+    // strokes: beside a letter or digit it is one (ＡＩ).
+    for (size_t i = 0; i < chars.size(); ++i) {
+        const uint16_t code = chars[i].code;
+        const Shape shape = sharedShape(code);
+        if (shape == Shape::kCross || shape == Shape::kAngle) {
+            decided[i] = crossOrAngle(code, shape, neighbourKind(chars, i, -1, shape), neighbourKind(chars, i, +1, shape));
+        } else if ((code == 0x30FC || code == 0x4E00) && !m.vertical) {
+            if (isLatinKind(neighbourKind(chars, i, -1, Shape::kNone)) &&
+                isLatinKind(neighbourKind(chars, i, +1, Shape::kNone))) {
+                decided[i] = isAsciiForm(chars[i - 1].code) ? static_cast<uint16_t>('-') : 0xFF0D;
             }
         }
     }
+    for (size_t i = 0; i < chars.size(); ++i) {
+        if (decided[i] != chars[i].code) {
+            chars[i].code = decided[i];
+            chars[i].choice = Choice::kNeighbours;
+        }
+    }
+    decideRingsAndStrokes(chars, m, [&m](uint16_t code) {
+        const Shape shape = sharedShape(code);
+        return shape == Shape::kRing || shape == Shape::kStroke ||
+               (m.vertical && (code == 0x30FC || code == 0x4E00));
+    });
 }
 
 }  // namespace nokari::page

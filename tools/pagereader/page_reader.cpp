@@ -118,6 +118,49 @@ std::vector<Component> withoutSpecks(std::vector<Component> components, int64_t 
     return components;
 }
 
+// Letters, digits and the punctuation of Latin text as the engine answers
+// them (full-width forms; a full stop may come back as ・ or 。).
+bool isLatinAnswer(uint16_t code) {
+    return (code >= 0xFF01 && code <= 0xFF5E) || code == 0x30FB || code == 0x3002 || code == 0x3001;
+}
+
+bool readsLatin(const CharGuess& g) { return g.count > 0 && isLatinAnswer(g.codes[0]); }
+
+// Narrow letters side by side ("ll", "1.") fit the pitch of the line's kanji
+// and can merge into one box that the engine still finds a fair character
+// (且, Ｌ). Beside Latin text such a box is split back into its pieces when
+// every piece reads as a letter, digit or mark and clearly better than the
+// whole; a kanji whose strokes read as bars (川 beside a letter) scores as
+// well as its strokes and stays whole.
+std::vector<Cell> splitLatinMerges(const std::vector<Cell>& cells, const std::vector<Component>& components,
+                                   CellReader& reader) {
+    std::vector<Cell> out;
+    for (size_t i = 0; i < cells.size(); ++i) {
+        const Cell& cell = cells[i];
+        const bool latinBeside = (i > 0 && readsLatin(reader.guess(cells[i - 1]))) ||
+                                 (i + 1 < cells.size() && readsLatin(reader.guess(cells[i + 1])));
+        std::vector<Cell> parts;
+        if (latinBeside && cell.components.size() >= 2) parts = findAtoms(components, cell.components);
+        bool split = parts.size() >= 2;
+        if (split) {
+            const int32_t whole = bestScore(reader.guess(cell));
+            for (const Cell& part : parts) {
+                const CharGuess& g = reader.guess(part);
+                if (!readsLatin(g) || bestScore(g) > kGoodScore || bestScore(g) + kSplitMargin >= whole) {
+                    split = false;
+                    break;
+                }
+            }
+        }
+        if (split) {
+            out.insert(out.end(), parts.begin(), parts.end());
+        } else {
+            out.push_back(cell);
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 int32_t checkPageSize(int64_t width, int64_t height) {
@@ -157,7 +200,7 @@ int32_t readInkPage(const InkImage& ink, const ReadOptions& options, CharRecogni
             for (const Cell& part : parts) worstPart = std::max(worstPart, bestScore(reader.guess(part)));
             return mergedScore <= worstPart + kSplitMargin;
         };
-        const std::vector<Cell> cells = mergeFragments(atoms, pitch, judge);
+        const std::vector<Cell> cells = splitLatinMerges(mergeFragments(atoms, pitch, judge), components, reader);
         if (reader.status() != kPageOk) return reader.status();
 
         std::vector<LineChar> lineChars(cells.size());
