@@ -221,6 +221,25 @@ TEST(ReadPage, AGoodWholeCharacterIsKeptWhenItsPiecesScoreEvenBetter) {
     EXPECT_EQ(read.lines[0].chars.size(), 4u);
 }
 
+TEST(ReadPage, NarrowLettersMergedBesideLatinTextAreSplitBack) {
+    if (!exists(kGothic)) GTEST_SKIP() << "IPA Gothic not installed";
+    RenderOptions o;
+    o.fontPath = kGothic;
+    o.pixelSize = 40;
+    RenderedPage page;
+    std::string error;
+    ASSERT_TRUE(renderText({U"Hello川"}, o, &page, &error)) << error;
+    // The two l fit the pitch together; their union is a fair character
+    // (50, good enough to merge) but each l alone reads better (30). The
+    // strokes of 川 score 50 apart too, and 川 stays whole beside the o.
+    TruthRecogniser truth(page, 128, /*fragmentScore=*/50);
+    ReadOptions options;
+    options.threshold = 128;
+    ReadPage read;
+    ASSERT_EQ(readGreyPage(page.image, options, truth, &read), kPageOk);
+    EXPECT_EQ(pageText(read), "Hello川\n");
+}
+
 TEST(ReadPage, DustBetweenLinesAndCharactersIsDropped) {
     if (!exists(kGothic)) GTEST_SKIP() << "IPA Gothic not installed";
     RenderOptions o;

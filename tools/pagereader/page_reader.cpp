@@ -137,8 +137,14 @@ std::vector<Cell> splitLatinMerges(const std::vector<Cell>& cells, const std::ve
     std::vector<Cell> out;
     for (size_t i = 0; i < cells.size(); ++i) {
         const Cell& cell = cells[i];
-        const bool latinBeside = (i > 0 && readsLatin(reader.guess(cells[i - 1]))) ||
-                                 (i + 1 < cells.size() && readsLatin(reader.guess(cells[i + 1])));
+        // The box before as it now stands (split already, if it was), and
+        // the box after or the first piece of it.
+        bool latinBeside = !out.empty() && readsLatin(reader.guess(out.back()));
+        if (!latinBeside && i + 1 < cells.size()) {
+            const Cell& next = cells[i + 1];
+            latinBeside = readsLatin(reader.guess(next)) ||
+                          (next.components.size() >= 2 && readsLatin(reader.guess(findAtoms(components, next.components)[0])));
+        }
         std::vector<Cell> parts;
         if (latinBeside && cell.components.size() >= 2) parts = findAtoms(components, cell.components);
         bool split = parts.size() >= 2;
