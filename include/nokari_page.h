@@ -53,6 +53,7 @@ extern "C" {
 #define NOKARI_CHOICE_SIZE 1       /* small/large kana or letter case, by size and position */
 #define NOKARI_CHOICE_BAR_LENGTH 2 /* long or short bar, by length */
 #define NOKARI_CHOICE_NEIGHBOURS 3 /* kana or kanji look-alike, by the neighbours */
+#define NOKARI_CHOICE_SPACING 4    /* a space between words of Latin text, by the gap; no candidates */
 
 /* A half-open pixel box: columns left..right-1, rows top..bottom-1. */
 typedef struct NokariPageBox {

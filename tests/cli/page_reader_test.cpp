@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -117,20 +118,43 @@ TEST(MergeFragments, GeometryDecidesWithoutJudge) {
     }
 }
 
-TEST(MergeFragments, JudgeIsOfferedTheLongestRunFirst) {
-    // Three strokes of one cell: the judge refuses all three, accepts two.
+TEST(MergeFragments, TheCuttingWithTheLowestTotalWins) {
+    // Three atoms of a 40-pixel pitch that fit one cell together: a, b, c.
+    // Each case scores every run of them (by its letters); a cell adds
+    // kCellPenalty (20) to the total.
+    struct Case {
+        const char* name;
+        std::map<std::string, int32_t> scores;
+        std::vector<std::string> cells;
+    };
+    const Case cases[] = {
+        {"three strokes of one character",
+         {{"a", 10}, {"b", 10}, {"c", 10}, {"ab", 30}, {"bc", 30}, {"abc", 50}},
+         {"abc"}},  // 70 against 80 for two cells and 90 for three
+        {"letters side by side stay apart when their union reads badly",
+         {{"a", 10}, {"b", 10}, {"c", 10}, {"ab", 100}, {"bc", 100}, {"abc", 120}},
+         {"a", "b", "c"}},
+        {"a bracket before a character of two strokes",
+         {{"a", 20}, {"b", 200}, {"c", 150}, {"ab", 150}, {"bc", 20}, {"abc", 200}},
+         {"a", "bc"}},  // the longest run first would take abc, and ab leaves c alone
+        {"on a tie the longer first cell", {{"a", 40}, {"b", 20}, {"c", 40}, {"ab", 40}, {"bc", 40}, {"abc", 254}},
+         {"ab", "c"}},
+    };
     const std::vector<Cell> atoms = {Cell{Box{0, 0, 6, 40}, {0}}, Cell{Box{14, 0, 20, 40}, {1}},
                                      Cell{Box{28, 0, 34, 40}, {2}}};
-    std::vector<size_t> offered;
-    const std::vector<Cell> cells = mergeFragments(atoms, 40, [&](const Cell& merged, const std::vector<Cell>& parts) {
-        offered.push_back(parts.size());
-        EXPECT_EQ(merged.components.size(), parts.size());
-        return parts.size() == 2;
-    });
-    EXPECT_EQ(offered, (std::vector<size_t>{3, 2}));
-    ASSERT_EQ(cells.size(), 2u);
-    EXPECT_EQ(cells[0].box, (Box{0, 0, 20, 40}));
-    EXPECT_EQ(cells[1].box, (Box{28, 0, 34, 40}));
+    for (const Case& c : cases) {
+        auto name = [](const Cell& cell) {
+            std::string letters;
+            for (int32_t component : cell.components) letters.push_back(static_cast<char>('a' + component));
+            return letters;
+        };
+        const std::vector<Cell> cells = mergeFragments(atoms, 40, [&](const Cell& cell) {
+            return c.scores.at(name(cell));
+        });
+        std::vector<std::string> got;
+        for (const Cell& cell : cells) got.push_back(name(cell));
+        EXPECT_EQ(got, c.cells) << c.name;
+    }
 }
 
 // A rendered page read with the truth recogniser: every cell must be exactly
@@ -211,14 +235,27 @@ TEST(ReadPage, AGoodWholeCharacterIsKeptWhenItsPiecesScoreEvenBetter) {
     RenderedPage page;
     std::string error;
     ASSERT_TRUE(renderText({U"川と小い"}, o, &page, &error)) << error;
-    // The strokes of 川 look like bars and score 5 each; the whole scores 30.
-    TruthRecogniser truth(page, 128, /*fragmentScore=*/5);
+    // A narrow upright piece (each stroke of 川, the stroke of 小, either
+    // stroke of い) reads as a bar scoring 5; the whole characters score 30,
+    // any other piece or union 200.
+    class BarsScoreWell : public TruthRecogniser {
+    public:
+        using TruthRecogniser::TruthRecogniser;
+        int32_t recognise(const PackedGlyph& glyph, bool vertical, CharGuess* guess) override {
+            const int32_t status = TruthRecogniser::recognise(glyph, vertical, guess);
+            if (guess->codes[0] == '?' && glyph.width * 3 <= glyph.height) {
+                guess->codes[0] = 0xFF5C;
+                guess->scores[0] = 5;
+            }
+            return status;
+        }
+    };
+    BarsScoreWell truth(page, 128);
     ReadOptions options;
     options.threshold = 128;
     ReadPage read;
     ASSERT_EQ(readGreyPage(page.image, options, truth, &read), kPageOk);
-    ASSERT_EQ(read.lines.size(), 1u);
-    EXPECT_EQ(read.lines[0].chars.size(), 4u);
+    EXPECT_EQ(pageText(read), "川と小い\n");
 }
 
 TEST(ReadPage, NarrowLettersMergedBesideLatinTextAreSplitBack) {
@@ -238,6 +275,35 @@ TEST(ReadPage, NarrowLettersMergedBesideLatinTextAreSplitBack) {
     ReadPage read;
     ASSERT_EQ(readGreyPage(page.image, options, truth, &read), kPageOk);
     EXPECT_EQ(pageText(read), "Hello川\n");
+}
+
+TEST(ReadPage, WordsOfLatinTextAreSpaced) {
+    if (!exists(kGothic)) GTEST_SKIP() << "IPA Gothic not installed";
+    {
+        RenderOptions o;
+        o.fontPath = kGothic;
+        o.pixelSize = 40;
+        o.lineGap = 20;
+        RenderedPage page;
+        std::string error;
+        // Monospaced half-width letters: narrow ones stand far apart (LL, 1
+        // and I); no space goes between Latin and Japanese text. (Capitals
+        // only: the letter case of a line without Japanese text has no
+        // x-height to go by.)
+        ASSERT_TRUE(renderText({U"HELLO WORLD", U"WOLF IS 1 MILE 漢", U"CPUとRAM"}, o, &page, &error)) << error;
+        TruthRecogniser truth(page, 128);
+        ReadOptions options;
+        options.threshold = 128;
+        ReadPage read;
+        ASSERT_EQ(readGreyPage(page.image, options, truth, &read), kPageOk);
+        EXPECT_EQ(pageText(read), "HELLO WORLD\nWOLF IS 1 MILE漢\nCPUとRAM\n");
+        ASSERT_EQ(read.lines.size(), 3u);
+        const ReadChar& space = read.lines[0].chars[5];
+        EXPECT_EQ(space.choice, Choice::kSpacing);
+        EXPECT_EQ(space.guess.count, 0);
+        EXPECT_EQ(space.box.left, read.lines[0].chars[4].box.right);
+        EXPECT_EQ(space.box.right, read.lines[0].chars[6].box.left);
+    }
 }
 
 TEST(ReadPage, DustBetweenLinesAndCharactersIsDropped) {
@@ -344,6 +410,37 @@ TEST(ChooseLookalikes, KanaOrKanjiByNeighbours) {
         std::u16string got;
         for (const LineChar& ch : chars) got.push_back(ch.code);
         EXPECT_EQ(got, c.expected);
+    }
+}
+
+TEST(ChooseLookalikes, SmallLowMarkBetweenDigitsIsADecimalPointOrSeparator) {
+    // "1" mark "0" at a pitch of 40; the digits are 18 wide and 32 high.
+    const LineMetrics metrics{Box{0, 0, 400, 40}, 40, false};
+    struct Case {
+        const char* name;
+        uint16_t engine;
+        Box mark;
+        std::u16string expected;
+    };
+    const Case cases[] = {
+        {"a round dot read as a full stop", 0x3002, Box{20, 33, 25, 38}, u"1.0"},
+        {"a small comma read as the ideographic one", 0x3001, Box{20, 32, 23, 38}, u"1,0"},
+        {"the ideographic comma of an enumeration stays", 0x3001, Box{19, 27, 29, 38}, u"１、０"},
+    };
+    for (const Case& c : cases) {
+        std::vector<LineChar> chars(3);
+        const uint16_t codes[3] = {0xFF11, c.engine, 0xFF10};
+        const Box boxes[3] = {Box{0, 6, 18, 38}, c.mark, Box{30, 6, 48, 38}};
+        for (int i = 0; i < 3; ++i) {
+            chars[i].lineSpaceBox = boxes[i];
+            chars[i].guess.count = 1;
+            chars[i].guess.codes[0] = codes[i];
+            chars[i].guess.scores[0] = 30;
+        }
+        chooseLookalikes(chars, metrics);
+        std::u16string got;
+        for (const LineChar& ch : chars) got.push_back(ch.code);
+        EXPECT_EQ(got, c.expected) << c.name;
     }
 }
 

@@ -199,6 +199,7 @@ const char* choiceName(int32_t choice) {
         case NOKARI_CHOICE_SIZE: return "size";
         case NOKARI_CHOICE_BAR_LENGTH: return "bar-length";
         case NOKARI_CHOICE_NEIGHBOURS: return "neighbours";
+        case NOKARI_CHOICE_SPACING: return "spacing";
         default: return "engine";
     }
 }

@@ -398,6 +398,18 @@ void chooseLookalikes(std::vector<LineChar>& chars, const LineMetrics& m) {
             }
         }
     }
+    // A small low mark between two digits is a decimal point (round) or a
+    // thousands separator (taller than wide), whatever mark the engine saw;
+    // the ideographic comma of an enumeration (１、２) is larger.
+    for (size_t i = 1; i + 1 < chars.size(); ++i) {
+        auto digit = [](uint16_t code) { return (code >= 0xFF10 && code <= 0xFF19) || (code >= '0' && code <= '9'); };
+        LineChar& c = chars[i];
+        if (!digit(chars[i - 1].code) || !digit(chars[i + 1].code) || observedPlace(c.lineSpaceBox, m) != 'L') continue;
+        const int64_t reference = std::max<int64_t>(m.pitch, std::max(m.box.height(), 1));
+        if (std::max(c.lineSpaceBox.width(), c.lineSpaceBox.height()) * 100 > reference * 20) continue;
+        c.code = c.lineSpaceBox.width() * 10 >= c.lineSpaceBox.height() * 6 ? 0xFF0E : 0xFF0C;
+        c.choice = Choice::kSize;
+    }
     // Full-width or half-width Latin letters and digits: the engine knows
     // only the full-width forms. In a run of two or more, half-width ones
     // advance (centre to centre) by about 0.7 of the run's tallest character

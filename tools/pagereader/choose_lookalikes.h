@@ -24,6 +24,7 @@ enum class Choice : int32_t {
     kSize = 1,        // small or large kana, letter case: by size and position
     kBarLength = 2,   // long or short bar: by length
     kNeighbours = 3,  // kana or kanji look-alike: by the neighbouring characters
+    kSpacing = 4,     // a space between words of Latin text: by the gap
 };
 
 struct LineChar {

@@ -12,10 +12,9 @@
 namespace nokari::page {
 namespace {
 
-// A merged cell is kept when the engine finds it a good character, or no
-// worse than its worst part by a margin: the pieces of 小 or い each look like
-// a punctuation mark (and score well as one), but the whole scores well too;
-// half-width digits side by side ("20") score badly as one character.
+// Beside Latin text a merged cell is split back into pieces that each read
+// as a letter, digit or mark of at most kGoodScore and at least
+// kSplitMargin better than the whole.
 constexpr int32_t kGoodScore = 60;
 constexpr int32_t kSplitMargin = 12;
 
@@ -133,7 +132,15 @@ bool readsLatin(const CharGuess& g) { return g.count > 0 && isLatinAnswer(g.code
 // whole; a kanji whose strokes read as bars (川 beside a letter) scores as
 // well as its strokes and stays whole.
 std::vector<Cell> splitLatinMerges(const std::vector<Cell>& cells, const std::vector<Component>& components,
-                                   CellReader& reader) {
+                                   const Box& lineBox, int32_t pitch, CellReader& reader) {
+    // A full stop or comma after a letter or digit ("1.0") may read poorly
+    // on its own: a piece of at most a fifth of the pitch in the lower half
+    // of the line is a mark whatever it scores.
+    auto isLowMark = [&](const Cell& part) {
+        const int64_t p = std::max(pitch, 1);
+        return std::max(part.box.width(), part.box.height()) * 5 <= p &&
+               int64_t{part.box.top} * 2 >= int64_t{lineBox.top} + lineBox.bottom;
+    };
     std::vector<Cell> out;
     for (size_t i = 0; i < cells.size(); ++i) {
         const Cell& cell = cells[i];
@@ -151,6 +158,7 @@ std::vector<Cell> splitLatinMerges(const std::vector<Cell>& cells, const std::ve
         if (split) {
             const int32_t whole = bestScore(reader.guess(cell));
             for (const Cell& part : parts) {
+                if (isLowMark(part)) continue;
                 const CharGuess& g = reader.guess(part);
                 if (!readsLatin(g) || bestScore(g) > kGoodScore || bestScore(g) + kSplitMargin >= whole) {
                     split = false;
@@ -163,6 +171,57 @@ std::vector<Cell> splitLatinMerges(const std::vector<Cell>& cells, const std::ve
         } else {
             out.push_back(cell);
         }
+    }
+    return out;
+}
+
+// Spaces between the words of Latin text, between two half-width
+// characters, measured against the line's advance of half-width characters
+// a (the median distance of neighbouring ones' centres, with three such
+// pairs or more; half the pitch in a line that also holds Japanese text):
+// a space stands where the centres are at least 1.45 a apart and the inks
+// at least 0.6 a. Letters of a word meet only one of the two, even the
+// narrow ones of a monospaced face ("ll", "1.") and the wide ones of a
+// proportional face ("Wo"). Spaces between Japanese and Latin text are not
+// inserted, as print sets them both ways. A space is a character without
+// candidates whose box is the gap across the line.
+std::vector<LineChar> withWordSpaces(const std::vector<LineChar>& chars, const LineMetrics& m) {
+    if (m.vertical) return chars;
+    auto halfWidth = [](uint16_t code) { return code >= 0x21 && code <= 0x7E; };
+    std::vector<int64_t> twiceDistances;
+    bool japanese = false;
+    for (size_t i = 0; i < chars.size(); ++i) {
+        japanese = japanese || !halfWidth(chars[i].code);
+        if (i == 0 || !halfWidth(chars[i - 1].code) || !halfWidth(chars[i].code)) continue;
+        const Box& a = chars[i - 1].lineSpaceBox;
+        const Box& b = chars[i].lineSpaceBox;
+        twiceDistances.push_back((int64_t{b.left} + b.right) - (int64_t{a.left} + a.right));
+    }
+    int64_t twiceAdvance = 0;
+    if (twiceDistances.size() >= 3) {
+        std::nth_element(twiceDistances.begin(), twiceDistances.begin() + twiceDistances.size() / 2,
+                         twiceDistances.end());
+        twiceAdvance = twiceDistances[twiceDistances.size() / 2];
+    } else if (japanese) {
+        twiceAdvance = m.pitch;
+    }
+    if (twiceAdvance <= 0) return chars;
+    std::vector<LineChar> out;
+    for (size_t i = 0; i < chars.size(); ++i) {
+        if (i > 0 && halfWidth(chars[i - 1].code) && halfWidth(chars[i].code)) {
+            const Box& a = chars[i - 1].lineSpaceBox;
+            const Box& b = chars[i].lineSpaceBox;
+            const int64_t twiceGap = 2 * (int64_t{b.left} - a.right);
+            const int64_t twiceCentres = (int64_t{b.left} + b.right) - (int64_t{a.left} + a.right);
+            if (twiceCentres * 100 >= twiceAdvance * 145 && twiceGap * 10 >= twiceAdvance * 6) {
+                LineChar space;
+                space.lineSpaceBox = Box{a.right, m.box.top, b.left, m.box.bottom};
+                space.code = 0x0020;
+                space.choice = Choice::kSpacing;
+                out.push_back(space);
+            }
+        }
+        out.push_back(chars[i]);
     }
     return out;
 }
@@ -199,14 +258,8 @@ int32_t readInkPage(const InkImage& ink, const ReadOptions& options, CharRecogni
     for (const TextLine& line : lines) {
         const std::vector<Cell> atoms = findAtoms(components, line.components);
         const int32_t pitch = estimatePitch(atoms, line.box);
-        const MergeJudge judge = [&reader](const Cell& merged, const std::vector<Cell>& parts) {
-            const int32_t mergedScore = bestScore(reader.guess(merged));
-            if (mergedScore <= kGoodScore) return true;
-            int32_t worstPart = 0;
-            for (const Cell& part : parts) worstPart = std::max(worstPart, bestScore(reader.guess(part)));
-            return mergedScore <= worstPart + kSplitMargin;
-        };
-        const std::vector<Cell> cells = splitLatinMerges(mergeFragments(atoms, pitch, judge), components, reader);
+        const CellScorer scorer = [&reader](const Cell& cell) { return bestScore(reader.guess(cell)); };
+        const std::vector<Cell> cells = splitLatinMerges(mergeFragments(atoms, pitch, scorer), components, line.box, pitch, reader);
         if (reader.status() != kPageOk) return reader.status();
 
         std::vector<LineChar> lineChars(cells.size());
@@ -215,7 +268,9 @@ int32_t readInkPage(const InkImage& ink, const ReadOptions& options, CharRecogni
             lineChars[i].guess = reader.guess(cells[i]);
         }
         if (reader.status() != kPageOk) return reader.status();
-        chooseLookalikes(lineChars, LineMetrics{line.box, pitch, options.vertical});
+        const LineMetrics metrics{line.box, pitch, options.vertical};
+        chooseLookalikes(lineChars, metrics);
+        lineChars = withWordSpaces(lineChars, metrics);
 
         ReadLine out;
         out.box = options.vertical ? line.box.transposed() : line.box;

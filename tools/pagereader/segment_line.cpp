@@ -2,6 +2,7 @@
 #include "segment_line.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace nokari::page {
 namespace {
@@ -62,15 +63,16 @@ std::vector<Cell> findAtoms(const std::vector<Component>& components, const std:
     return atoms;
 }
 
-std::vector<Cell> mergeFragments(const std::vector<Cell>& atoms, int32_t pitch, const MergeJudge& judge) {
-    std::vector<Cell> cells;
+std::vector<Cell> mergeFragments(const std::vector<Cell>& atoms, int32_t pitch, const CellScorer& scorer) {
     const int64_t p = std::max(pitch, 1);
-    size_t i = 0;
-    while (i < atoms.size()) {
-        // The longest run from atom i that the geometry allows.
+    const size_t n = atoms.size();
+    // reach[i]: the last atom of the longest run from atom i that the
+    // geometry allows.
+    std::vector<size_t> reach(n);
+    for (size_t i = 0; i < n; ++i) {
         size_t last = i;
         Box run = atoms[i].box;
-        while (last + 1 < atoms.size()) {
+        while (last + 1 < n) {
             const Box& next = atoms[last + 1].box;
             const int64_t gap = next.left - run.right;
             const int64_t unionWidth = std::max(next.right, run.right) - run.left;
@@ -79,21 +81,34 @@ std::vector<Cell> mergeFragments(const std::vector<Cell>& atoms, int32_t pitch, 
             run = run.united(next);
             ++last;
         }
-        size_t taken = i;
-        for (size_t end = last; end > i; --end) {
-            std::vector<Cell> parts(atoms.begin() + static_cast<std::ptrdiff_t>(i),
-                                    atoms.begin() + static_cast<std::ptrdiff_t>(end) + 1);
-            Cell merged = parts[0];
-            for (size_t k = 1; k < parts.size(); ++k) merged = unite(merged, parts[k]);
-            if (!judge || judge(merged, parts)) {
-                cells.push_back(std::move(merged));
-                taken = end;
-                break;
+        reach[i] = last;
+    }
+    auto runCell = [&](size_t first, size_t last) {
+        Cell cell = atoms[first];
+        for (size_t k = first + 1; k <= last; ++k) cell = unite(cell, atoms[k]);
+        return cell;
+    };
+    std::vector<Cell> cells;
+    if (!scorer) {
+        for (size_t i = 0; i < n; i = reach[i] + 1) cells.push_back(runCell(i, reach[i]));
+        return cells;
+    }
+    // Best cutting of the atoms from i to the end, from the back: total[i]
+    // and the last atom of its first cell, cut[i]. Longer cells are tried
+    // first and kept on a tie.
+    std::vector<int64_t> total(n + 1, 0);
+    std::vector<size_t> cut(n, 0);
+    for (size_t i = n; i-- > 0;) {
+        total[i] = INT64_MAX;
+        for (size_t last = reach[i] + 1; last-- > i;) {
+            const int64_t cost = int64_t{scorer(runCell(i, last))} + kCellPenalty + total[last + 1];
+            if (cost < total[i]) {
+                total[i] = cost;
+                cut[i] = last;
             }
         }
-        if (taken == i) cells.push_back(atoms[i]);
-        i = taken + 1;
     }
+    for (size_t i = 0; i < n; i = cut[i] + 1) cells.push_back(runCell(i, cut[i]));
     return cells;
 }
 

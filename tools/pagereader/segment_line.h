@@ -4,8 +4,8 @@
 // components are first gathered into atoms (components that overlap along the
 // line belong to one character: the dots of ぱ, the strokes of 三), then
 // narrow neighbouring atoms are merged while the union still fits the pitch
-// (the strokes of 川, い, ハ, 小). A merge the geometry allows may be vetoed
-// by a judge, which the page reader backs with the engine's scores.
+// (the strokes of 川, い, ハ, 小). Among the cuttings the geometry allows, a
+// scorer backed by the engine's scores picks the best.
 #ifndef NOKARI_PAGEREADER_SEGMENT_LINE_H
 #define NOKARI_PAGEREADER_SEGMENT_LINE_H
 
@@ -21,8 +21,12 @@ struct Cell {
     std::vector<int32_t> components;  // indices into the page's component list
 };
 
-// Answers true to keep `merged`, the union of the consecutive `parts`.
-using MergeJudge = std::function<bool(const Cell& merged, const std::vector<Cell>& parts)>;
+// The score of a cell as one character: 0 to 255, smaller is better.
+using CellScorer = std::function<int32_t(const Cell& cell)>;
+
+// What each cell adds to a cutting's total besides its score: a cutting
+// into more cells must score this much better per extra cell.
+constexpr int32_t kCellPenalty = 20;
 
 // The line's pitch: its height, or the median width of its wide atoms when
 // that is larger (a line of only low kana is shorter than its pitch).
@@ -36,10 +40,11 @@ std::vector<Cell> findAtoms(const std::vector<Component>& components, const std:
 // atoms may become one cell when at each step the cell so far or the next
 // atom is narrower than 0.62 pitch, the gap between them is below 0.6 pitch
 // (the strokes of ニ in vertical text lie half a pitch apart),
-// and the union is at most 1.12 pitch wide. The longest such run is offered
-// to the judge first, then shorter ones; without a judge the longest is
-// taken.
-std::vector<Cell> mergeFragments(const std::vector<Cell>& atoms, int32_t pitch, const MergeJudge& judge);
+// and the union is at most 1.12 pitch wide. Of all the ways to cut the
+// line into such runs, the one with the smallest total of scores plus
+// kCellPenalty per cell is taken (on a tie, the one with the longer cell
+// where they first differ); without a scorer each cell is the longest run.
+std::vector<Cell> mergeFragments(const std::vector<Cell>& atoms, int32_t pitch, const CellScorer& scorer);
 
 }  // namespace nokari::page
 
