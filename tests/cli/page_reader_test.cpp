@@ -444,6 +444,33 @@ TEST(ChooseLookalikes, SmallLowMarkBetweenDigitsIsADecimalPointOrSeparator) {
     }
 }
 
+TEST(ChooseLookalikes, LoneLetterBesideKanjiIsHalfWidthByItsDistance) {
+    // Ｂ then 棟 (ink 42 to 78, centre 60) at a pitch of 40: a half-width B's
+    // ink is centred 30 before 棟's, a full-width one 40; a closing bracket
+    // sits off the middle of its cell and is left alone.
+    const LineMetrics metrics{Box{0, 0, 400, 40}, 40, false};
+    struct Case {
+        uint16_t engine;
+        Box box;
+        uint16_t expected;
+    };
+    const Case cases[] = {
+        {0xFF22, Box{24, 6, 36, 38}, 'B'},
+        {0xFF22, Box{8, 6, 32, 38}, 0xFF22},
+        {0xFF09, Box{24, 2, 32, 38}, 0xFF09},
+    };
+    for (const Case& c : cases) {
+        std::vector<LineChar> chars(2);
+        chars[0].lineSpaceBox = c.box;
+        chars[1].lineSpaceBox = Box{42, 2, 78, 38};
+        chars[0].guess.count = chars[1].guess.count = 1;
+        chars[0].guess.codes[0] = c.engine;
+        chars[1].guess.codes[0] = 0x68DF;
+        chooseLookalikes(chars, metrics);
+        EXPECT_EQ(chars[0].code, c.expected) << c.box.left;
+    }
+}
+
 // The engine's answers for a line, one cell per character, 40 pixels apart.
 std::u16string chooseForLine(const std::u16string& engine, bool vertical) {
     const LineMetrics metrics{Box{0, 0, 400, 40}, 40, vertical};

@@ -414,7 +414,10 @@ void chooseLookalikes(std::vector<LineChar>& chars, const LineMetrics& m) {
     // only the full-width forms. In a run of two or more, half-width ones
     // advance (centre to centre) by about 0.7 of the run's tallest character
     // (cap height, digit height), full-width ones by about 1.4; 1.05 parts
-    // them ("2026年" against "２０２６年").
+    // them ("2026年" against "２０２６年"). A lone one between kana or kanji,
+    // whose inks are centred in their cells: a half-width letter or digit stands
+    // about 0.75 of the pitch from such a neighbour's centre, a full-width
+    // one a whole pitch; 0.875 parts them ("B棟" against "Ｂ棟").
     if (!m.vertical) {
         size_t i = 0;
         while (i < chars.size()) {
@@ -425,7 +428,31 @@ void chooseLookalikes(std::vector<LineChar>& chars, const LineMetrics& m) {
             }
             size_t end = i + 1;
             while (end < chars.size() && wideAscii(chars[end].code)) ++end;
-            if (end - i >= 2) {
+            if (end - i == 1) {
+                // Letters and digits only: brackets and marks sit off the
+                // middle of their cells.
+                const char kind = kindOf(chars[i].code);
+                if (kind != 'D' && kind != 'U' && kind != 'W') {
+                    i = end;
+                    continue;
+                }
+                const Box& box = chars[i].lineSpaceBox;
+                int neighbours = 0;
+                bool near = true;
+                for (long k : {static_cast<long>(i) - 1, static_cast<long>(i) + 1}) {
+                    if (k < 0 || k >= static_cast<long>(chars.size())) continue;
+                    const uint16_t code = chars[static_cast<size_t>(k)].code;
+                    if (!isKanji(code) && !isHiragana(code) && !isKatakana(code)) continue;
+                    const Box& other = chars[static_cast<size_t>(k)].lineSpaceBox;
+                    const int64_t twice = std::abs((int64_t{other.left} + other.right) - (int64_t{box.left} + box.right));
+                    ++neighbours;
+                    near = near && twice * 1000 <= int64_t{m.pitch} * 1750;
+                }
+                if (neighbours > 0 && near) {
+                    chars[i].code = static_cast<uint16_t>(chars[i].code - 0xFEE0);
+                    chars[i].choice = Choice::kSize;
+                }
+            } else {
                 const Box& first = chars[i].lineSpaceBox;
                 const Box& last = chars[end - 1].lineSpaceBox;
                 const int64_t span = (int64_t{last.left} + last.right) - (int64_t{first.left} + first.right);
