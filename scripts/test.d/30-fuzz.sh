@@ -12,7 +12,7 @@ root="${NOKARI_ROOT:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}"
 build="${NOKARI_FUZZ_BUILD_DIR:-${NOKARI_BUILD_DIR:-$root/build}-fuzz}"
 seconds="${NOKARI_FUZZ_SECONDS:-20}"
 jobs="$(nproc 2>/dev/null || echo 2)"
-targets=(loader recognise user_dictionary)
+targets=(loader recognise user_dictionary page)
 
 probe="$(mktemp -d)"
 trap 'rm -rf "$probe"' EXIT
@@ -28,7 +28,7 @@ if command -v ninja >/dev/null 2>&1; then generator=(-G Ninja); fi
 if [ ! -f "$build/CMakeCache.txt" ]; then
   CC=clang CXX=clang++ cmake -S "$root" -B "$build" "${generator[@]}" \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNOKARI_SANITIZE=ON -DNOKARI_BUILD_FUZZ=ON \
-    -DNOKARI_BUILD_TESTS=OFF -DNOKARI_BUILD_TOOLS=OFF -DNOKARI_BUILD_BENCH=OFF
+    -DNOKARI_BUILD_TESTS=OFF -DNOKARI_BUILD_TOOLS=ON -DNOKARI_BUILD_BENCH=OFF
 fi
 cmake --build "$build" -j "$jobs" --target "${targets[@]/#/nokari_fuzz_}"
 
@@ -44,6 +44,7 @@ for target in "${targets[@]}"; do
     loader) max_len=8192 ;;
     recognise) max_len=4096 ;;
     user_dictionary) max_len=16384 ;;
+    page) max_len=8192 ;;
   esac
   echo "==> fuzz $target for ${seconds}s"
   if ! "$build/fuzz/nokari_fuzz_$target" -max_total_time="$seconds" -max_len="$max_len" \

@@ -4,6 +4,7 @@
 // with pm_setjmpbuf it jumps back here instead. Only plain C objects live
 // between setjmp and the jump.
 #include <cerrno>
+#include <cstddef>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -53,7 +54,10 @@ DecodeResult decode(FILE* file, GreyImage* grey) {
         if (row != nullptr) pnm_freepamrow(row);
         return kFailed;
     }
-    pnm_readpaminit(file, &header, PAM_STRUCT_SIZE(tuple_type));
+    // The size of the header up to tuple_type, as PAM_STRUCT_SIZE gives it;
+    // that macro reaches the member through a null pointer, which is
+    // undefined behaviour (the sanitizers stop on it).
+    pnm_readpaminit(file, &header, static_cast<int>(offsetof(struct pam, tuple_type) + sizeof header.tuple_type));
     if (checkPageSize(header.width, header.height) != kPageOk) {
         pm_setjmpbuf(previous);
         grey->width = header.width;

@@ -72,7 +72,7 @@ std::vector<Cell> mergeFragments(const std::vector<Cell>& atoms, int32_t pitch, 
     for (size_t i = 0; i < n; ++i) {
         size_t last = i;
         Box run = atoms[i].box;
-        while (last + 1 < n) {
+        while (last + 1 < n && last + 1 - i < kMaxRunAtoms) {
             const Box& next = atoms[last + 1].box;
             const int64_t gap = next.left - run.right;
             const int64_t unionWidth = std::max(next.right, run.right) - run.left;

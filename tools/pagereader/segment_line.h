@@ -28,6 +28,10 @@ using CellScorer = std::function<int32_t(const Cell& cell)>;
 // into more cells must score this much better per extra cell.
 constexpr int32_t kCellPenalty = 20;
 
+// Most atoms one cell takes (州 has six side by side): it bounds the cells
+// a line of specks offers to the scorer.
+constexpr size_t kMaxRunAtoms = 8;
+
 // The line's pitch: its height, or the median width of its wide atoms when
 // that is larger (a line of only low kana is shorter than its pitch).
 int32_t estimatePitch(const std::vector<Cell>& atoms, const Box& lineBox);
@@ -40,7 +44,8 @@ std::vector<Cell> findAtoms(const std::vector<Component>& components, const std:
 // atoms may become one cell when at each step the cell so far or the next
 // atom is narrower than 0.62 pitch, the gap between them is below 0.6 pitch
 // (the strokes of ニ in vertical text lie half a pitch apart),
-// and the union is at most 1.12 pitch wide. Of all the ways to cut the
+// and the union is at most 1.12 pitch wide, of at most kMaxRunAtoms atoms.
+// Of all the ways to cut the
 // line into such runs, the one with the smallest total of scores plus
 // kCellPenalty per cell is taken (on a tie, the one with the longer cell
 // where they first differ); without a scorer each cell is the longest run.
