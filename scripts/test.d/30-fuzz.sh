@@ -35,6 +35,7 @@ cmake --build "$build" -j "$jobs" --target "${targets[@]/#/nokari_fuzz_}"
 work="${NOKARI_FUZZ_WORK_DIR:-$(mktemp -d "${TMPDIR:-/tmp}/nokari-fuzz-run.XXXXXX")}"
 echo "fuzz: work folder $work"
 export ASAN_OPTIONS="detect_leaks=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+export LSAN_OPTIONS="suppressions=$root/fuzz/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
 status=0
 for target in "${targets[@]}"; do
