@@ -227,14 +227,30 @@ INSTANTIATE_TEST_SUITE_P(
         PageCase{"VlGothicVertical", kVlGothic, true, {U"漢つっよょツッヨョやゃゆゅわゎあぁ"}}),
     [](const ::testing::TestParamInfo<PageCase>& info) { return std::string(info.param.name); });
 
-TEST(ReadPage, AGoodWholeCharacterIsKeptWhenItsPiecesScoreEvenBetter) {
-    if (!exists(kGothic)) GTEST_SKIP() << "IPA Gothic not installed";
+// Lines drawn with IPA Gothic at 40 px.
+RenderedPage drawGothic(const std::vector<std::u32string>& lines, int32_t lineGap = 0) {
     RenderOptions o;
     o.fontPath = kGothic;
     o.pixelSize = 40;
+    o.lineGap = lineGap;
     RenderedPage page;
     std::string error;
-    ASSERT_TRUE(renderText({U"川と小い"}, o, &page, &error)) << error;
+    EXPECT_TRUE(renderText(lines, o, &page, &error)) << error;
+    return page;
+}
+
+// The page read at threshold 128.
+ReadPage readAt128(const GreyImage& image, CharRecogniser& recogniser) {
+    ReadOptions options;
+    options.threshold = 128;
+    ReadPage read;
+    EXPECT_EQ(readGreyPage(image, options, recogniser, &read), kPageOk);
+    return read;
+}
+
+TEST(ReadPage, AGoodWholeCharacterIsKeptWhenItsPiecesScoreEvenBetter) {
+    if (!exists(kGothic)) GTEST_SKIP() << "IPA Gothic not installed";
+    const RenderedPage page = drawGothic({U"川と小い"});
     // A narrow upright piece (each stroke of 川, the stroke of 小, either
     // stroke of い) reads as a bar scoring 5; the whole characters score 30,
     // any other piece or union 200.
@@ -251,59 +267,34 @@ TEST(ReadPage, AGoodWholeCharacterIsKeptWhenItsPiecesScoreEvenBetter) {
         }
     };
     BarsScoreWell truth(page, 128);
-    ReadOptions options;
-    options.threshold = 128;
-    ReadPage read;
-    ASSERT_EQ(readGreyPage(page.image, options, truth, &read), kPageOk);
-    EXPECT_EQ(pageText(read), "川と小い\n");
+    EXPECT_EQ(pageText(readAt128(page.image, truth)), "川と小い\n");
 }
 
 TEST(ReadPage, NarrowLettersMergedBesideLatinTextAreSplitBack) {
     if (!exists(kGothic)) GTEST_SKIP() << "IPA Gothic not installed";
-    RenderOptions o;
-    o.fontPath = kGothic;
-    o.pixelSize = 40;
-    RenderedPage page;
-    std::string error;
-    ASSERT_TRUE(renderText({U"Hello川"}, o, &page, &error)) << error;
+    const RenderedPage page = drawGothic({U"Hello川"});
     // The two l fit the pitch together; their union is a fair character
     // (50, good enough to merge) but each l alone reads better (30). The
     // strokes of 川 score 50 apart too, and 川 stays whole beside the o.
     TruthRecogniser truth(page, 128, /*fragmentScore=*/50);
-    ReadOptions options;
-    options.threshold = 128;
-    ReadPage read;
-    ASSERT_EQ(readGreyPage(page.image, options, truth, &read), kPageOk);
-    EXPECT_EQ(pageText(read), "Hello川\n");
+    EXPECT_EQ(pageText(readAt128(page.image, truth)), "Hello川\n");
 }
 
 TEST(ReadPage, WordsOfLatinTextAreSpaced) {
     if (!exists(kGothic)) GTEST_SKIP() << "IPA Gothic not installed";
-    {
-        RenderOptions o;
-        o.fontPath = kGothic;
-        o.pixelSize = 40;
-        o.lineGap = 20;
-        RenderedPage page;
-        std::string error;
-        // Monospaced half-width letters: narrow ones stand far apart (LL, 1
-        // and I); no space goes between Latin and Japanese text. (Capitals
-        // only: the letter case of a line without Japanese text has no
-        // x-height to go by.)
-        ASSERT_TRUE(renderText({U"HELLO WORLD", U"WOLF IS 1 MILE 漢", U"CPUとRAM"}, o, &page, &error)) << error;
-        TruthRecogniser truth(page, 128);
-        ReadOptions options;
-        options.threshold = 128;
-        ReadPage read;
-        ASSERT_EQ(readGreyPage(page.image, options, truth, &read), kPageOk);
-        EXPECT_EQ(pageText(read), "HELLO WORLD\nWOLF IS 1 MILE漢\nCPUとRAM\n");
-        ASSERT_EQ(read.lines.size(), 3u);
-        const ReadChar& space = read.lines[0].chars[5];
-        EXPECT_EQ(space.choice, Choice::kSpacing);
-        EXPECT_EQ(space.guess.count, 0);
-        EXPECT_EQ(space.box.left, read.lines[0].chars[4].box.right);
-        EXPECT_EQ(space.box.right, read.lines[0].chars[6].box.left);
-    }
+    // Monospaced half-width letters: narrow ones stand far apart (LL, 1 and
+    // I); no space goes between Latin and Japanese text. (Capitals only: the
+    // letter case of a line without Japanese text has no x-height to go by.)
+    const RenderedPage page = drawGothic({U"HELLO WORLD", U"WOLF IS 1 MILE 漢", U"CPUとRAM"}, 20);
+    TruthRecogniser truth(page, 128);
+    const ReadPage read = readAt128(page.image, truth);
+    EXPECT_EQ(pageText(read), "HELLO WORLD\nWOLF IS 1 MILE漢\nCPUとRAM\n");
+    ASSERT_EQ(read.lines.size(), 3u);
+    const ReadChar& space = read.lines[0].chars[5];
+    EXPECT_EQ(space.choice, Choice::kSpacing);
+    EXPECT_EQ(space.guess.count, 0);
+    EXPECT_EQ(space.box.left, read.lines[0].chars[4].box.right);
+    EXPECT_EQ(space.box.right, read.lines[0].chars[6].box.left);
 }
 
 TEST(ReadPage, DustBetweenLinesAndCharactersIsDropped) {
