@@ -282,14 +282,15 @@ TEST(ReadPage, NarrowLettersMergedBesideLatinTextAreSplitBack) {
 
 TEST(ReadPage, WordsOfLatinTextAreSpaced) {
     if (!exists(kGothic)) GTEST_SKIP() << "IPA Gothic not installed";
-    // Monospaced half-width letters: narrow ones stand far apart (LL, 1 and
-    // I); no space goes between Latin and Japanese text. (Capitals only: the
-    // letter case of a line without Japanese text has no x-height to go by.)
-    const RenderedPage page = drawGothic({U"HELLO WORLD", U"WOLF IS 1 MILE 漢", U"CPUとRAM"}, 20);
+    // Monospaced half-width letters: narrow ones stand far apart (ll, 1 and
+    // i); no space goes between Latin and Japanese text. The letter case of
+    // o, s, w and x comes from their height against the tallest letter in a
+    // line of Latin text alone, against the pitch beside Japanese text.
+    const RenderedPage page = drawGothic({U"Hello World", U"Wolf is 1 mile 漢", U"CPUとRAM", U"SOX sox"}, 20);
     TruthRecogniser truth(page, 128);
     const ReadPage read = readAt128(page.image, truth);
-    EXPECT_EQ(pageText(read), "HELLO WORLD\nWOLF IS 1 MILE漢\nCPUとRAM\n");
-    ASSERT_EQ(read.lines.size(), 3u);
+    EXPECT_EQ(pageText(read), "Hello World\nWolf is 1 mile漢\nCPUとRAM\nSOX sox\n");
+    ASSERT_EQ(read.lines.size(), 4u);
     const ReadChar& space = read.lines[0].chars[5];
     EXPECT_EQ(space.choice, Choice::kSpacing);
     EXPECT_EQ(space.guess.count, 0);

@@ -154,6 +154,38 @@ bool isRingLike(uint16_t code) {
     return contains(kRings, code);
 }
 
+// Whether a letter whose cases share their shape (c, o, s ...) is the small
+// one, by its height. Beside kana or kanji the line's pitch is the em: small
+// letters reach at most 66 % of it. A line of Latin text alone has no em to
+// go by; with three letters or digits or more, the small letters reach at
+// most 80 % of its tallest one (the x-height is about 70 % of the cap
+// height).
+struct CaseByHeight {
+    int64_t reference = 0;
+    int32_t percent = 66;
+    CaseByHeight(const std::vector<LineChar>& chars, const LineMetrics& m) {
+        bool japanese = false;
+        int64_t tallest = 0;
+        int letters = 0;
+        for (const LineChar& c : chars) {
+            const uint16_t code = c.guess.count > 0 ? c.guess.codes[0] : 0;
+            japanese = japanese || isKanji(code) || isHiragana(code) || isKatakana(code);
+            const uint16_t ascii = code >= 0xFF01 && code <= 0xFF5E ? static_cast<uint16_t>(code - 0xFEE0) : code;
+            if ((ascii >= '0' && ascii <= '9') || (ascii >= 'A' && ascii <= 'Z') || (ascii >= 'a' && ascii <= 'z')) {
+                tallest = std::max<int64_t>(tallest, c.lineSpaceBox.height());
+                ++letters;
+            }
+        }
+        if (japanese || letters < 3) {
+            reference = std::max(m.pitch, m.box.height());
+        } else {
+            reference = tallest;
+            percent = 80;
+        }
+    }
+    bool lower(const Box& cell) const { return cell.height() * 100 <= reference * percent; }
+};
+
 // Script of the nearest character on one side that is not itself a
 // look-alike: 'K' katakana, 'H' hiragana, 'C' kanji, 0 none.
 char neighbourScript(const std::vector<LineChar>& chars, size_t index, int step) {
@@ -244,8 +276,7 @@ uint16_t crossOrAngle(uint16_t code, Shape shape, char before, char after) {
 // run in which the engine saw a zero is a number. Anything else keeps what
 // the engine read. `isMember` tells which characters belong to runs.
 template <class IsMember>
-void decideRingsAndStrokes(std::vector<LineChar>& chars, const LineMetrics& m, IsMember isMember) {
-    const int64_t reference = std::max(m.pitch, m.box.height());
+void decideRingsAndStrokes(std::vector<LineChar>& chars, const CaseByHeight& letterCase, IsMember isMember) {
     size_t i = 0;
     while (i < chars.size()) {
         if (!isMember(chars[i].code)) {
@@ -269,7 +300,7 @@ void decideRingsAndStrokes(std::vector<LineChar>& chars, const LineMetrics& m, I
             uint16_t chosen;
             if (sharedShape(c.code) == Shape::kRing) {
                 // An o reaches the x-height only, as for the other round letters.
-                const bool lower = c.lineSpaceBox.height() * 100 <= reference * 66;
+                const bool lower = letterCase.lower(c.lineSpaceBox);
                 chosen = digits ? inWidth(0xFF10, ascii) : inWidth(lower ? 0xFF4F : 0xFF2F, ascii);
             } else {
                 chosen = digits ? inWidth(0xFF11, ascii) : inWidth(letter == 'U' ? 0xFF29 : 0xFF4C, ascii);
@@ -312,6 +343,7 @@ bool isKanji(uint16_t code) {
 }
 
 void chooseLookalikes(std::vector<LineChar>& chars, const LineMetrics& m) {
+    const CaseByHeight letterCase(chars, m);
     // Pass 1: the engine's best, then what size and length tell.
     for (LineChar& c : chars) {
         c.code = c.guess.count > 0 ? c.guess.codes[0] : 0x0020;
@@ -361,8 +393,7 @@ void chooseLookalikes(std::vector<LineChar>& chars, const LineMetrics& m) {
         if (m.vertical) continue;
         const uint16_t other = otherCase(c.code);
         if (other != 0) {
-            const int64_t reference = std::max(m.pitch, m.box.height());
-            const bool lower = c.lineSpaceBox.height() * 100 <= reference * 66;
+            const bool lower = letterCase.lower(c.lineSpaceBox);
             if (isLowerCase(c.code) != lower) {
                 c.code = other;
                 c.choice = Choice::kSize;
@@ -524,7 +555,7 @@ void chooseLookalikes(std::vector<LineChar>& chars, const LineMetrics& m) {
             chars[i].choice = Choice::kNeighbours;
         }
     }
-    decideRingsAndStrokes(chars, m, [&m](uint16_t code) {
+    decideRingsAndStrokes(chars, letterCase, [&m](uint16_t code) {
         const Shape shape = sharedShape(code);
         return shape == Shape::kRing || shape == Shape::kStroke ||
                (m.vertical && (code == 0x30FC || code == 0x4E00));
