@@ -9,16 +9,20 @@ BUILD_DIR holds bin/nokari and bin/nokari-render (default: build). The pages
 are the two texts of bench/pages (sentences of running Japanese; Japanese with
 Latin words, digits and symbols) in six faces at 16 to 48 px, the sentences
 also vertically, and pages of every level-1 kanji and every kana in an order
-shuffled from a fixed seed, four faces at 24 and 40 px. The faces missing on
-the machine are skipped. Note that the shipped dictionaries were trained on
+shuffled from a fixed seed, four faces at 24 and 40 px; and the sentences
+in VL Gothic and Hanazono Mincho at 20, 32 and 48 px made grainy as scans
+and photos are (blurred, grey noise added, sometimes darkened) before they
+are read. The faces missing on the machine are skipped. Note that the shipped dictionaries were trained on
 all of these faces: the figures measure the page reader (cutting, look-alike
 choice, spacing) more than the engine on unseen designs.
 """
 import os
 import random
+import struct
 import subprocess
 import sys
 import tempfile
+import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 FONTS = {
@@ -57,7 +61,60 @@ def shuffled_text():
     return [''.join(pool[i:i + 30]) for i in range(0, len(pool), 30)]
 
 
-def read_back(build, font, lines, size, vertical, work):
+# Grainy conditions: (passes of a 3 x 3 binomial blur, noise sigma, darkening).
+GRAIN = [(0, 30, 0), (1, 30, 0), (2, 40, 0), (1, 20, 60)]
+
+
+def read_grey_png(path):
+    """The 8-bit grey PNG that nokari-render writes, as (width, height, pixels)."""
+    data = open(path, "rb").read()
+    pos, idat, width, height = 8, b"", 0, 0
+    while pos < len(data):
+        length = struct.unpack(">I", data[pos:pos + 4])[0]
+        kind, body = data[pos + 4:pos + 8], data[pos + 8:pos + 8 + length]
+        pos += 12 + length
+        if kind == b"IHDR":
+            width, height = struct.unpack(">II", body[:8])
+        elif kind == b"IDAT":
+            idat += body
+    raw, pixels, previous, at = zlib.decompress(idat), bytearray(), bytearray(width), 0
+    for _ in range(height):
+        kind, row = raw[at], bytearray(raw[at + 1:at + 1 + width])
+        at += 1 + width
+        for x in range(width):
+            a, b, c = (row[x - 1] if x else 0), previous[x], (previous[x - 1] if x else 0)
+            if kind == 1:
+                row[x] = (row[x] + a) & 255
+            elif kind == 2:
+                row[x] = (row[x] + b) & 255
+            elif kind == 3:
+                row[x] = (row[x] + (a + b) // 2) & 255
+            elif kind == 4:
+                pa, pb, pc = abs(b - c), abs(a - c), abs(a + b - 2 * c)
+                row[x] = (row[x] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        pixels += row
+        previous = row
+    return width, height, pixels
+
+
+def make_grainy(png, pgm, blur, sigma, darkening):
+    width, height, pixels = read_grey_png(png)
+    grey = list(pixels)
+    for _ in range(blur):
+        out = grey[:]
+        for y in range(1, height - 1):
+            for x in range(1, width - 1):
+                i = y * width + x
+                out[i] = (4 * grey[i] + 2 * (grey[i - 1] + grey[i + 1] + grey[i - width] + grey[i + width]) +
+                          grey[i - width - 1] + grey[i - width + 1] + grey[i + width - 1] + grey[i + width + 1]) // 16
+        grey = out
+    noise = random.Random(1)
+    grey = bytes(max(0, min(255, v - darkening + int(noise.gauss(0, sigma)))) for v in grey)
+    with open(pgm, "wb") as f:
+        f.write(b"P5\n%d %d\n255\n" % (width, height) + grey)
+
+
+def read_back(build, font, lines, size, vertical, work, grain=None):
     text_path = os.path.join(work, "page.txt")
     image = os.path.join(work, "page.png")
     with open(text_path, "w", encoding="utf-8") as f:
@@ -65,12 +122,17 @@ def read_back(build, font, lines, size, vertical, work):
     flags = ["--vertical"] if vertical else []
     subprocess.run([os.path.join(build, "bin", "nokari-render"), font, text_path, image, "--size", str(size),
                     "--line-gap", str(size // 2)] + flags, check=True)
+    if grain is not None:
+        grainy = os.path.join(work, "page.pgm")
+        make_grainy(image, grainy, *grain)
+        image = grainy
     done = subprocess.run([os.path.join(build, "bin", "nokari"), "read", image] + flags, capture_output=True,
                           text=True, check=True)
     got = done.stdout.rstrip("\n").split("\n")
-    errors = sum(edit_distance(a, b) for a, b in zip(lines, got))
-    errors += sum(len(line) for line in lines[len(got):]) + sum(len(line) for line in got[len(lines):])
-    return errors
+    if len(got) == len(lines):
+        return sum(edit_distance(a, b) for a, b in zip(lines, got))
+    # Lines found or lost: the whole text at once, line ends included.
+    return edit_distance("\n".join(lines), "\n".join(got))
 
 
 def main():
@@ -97,6 +159,21 @@ def main():
                 total_errors += sum(row)
                 total_chars += chars * len(sizes)
                 print(f"| {face} | " + " | ".join(str(e) for e in row) + " |")
+        with open(os.path.join(HERE, "pages", "sentences.txt"), encoding="utf-8") as f:
+            lines = [line.rstrip("\n") for line in f if line.strip()]
+        chars = sum(len(line) for line in lines)
+        print(f"\ngrainy sentences ({chars} characters per page): characters wrong, "
+              "blur passes / noise sigma / darkening")
+        print("| face | size | " + " | ".join(f"{b} / {n} / {d}" for b, n, d in GRAIN) + " |")
+        print("|---|---|" + "---|" * len(GRAIN))
+        for face in ("VL Gothic", "Hanazono Mincho"):
+            if not os.path.exists(FONTS[face]):
+                continue
+            for size in (20, 32, 48):
+                row = [read_back(build, FONTS[face], lines, size, False, work, grain) for grain in GRAIN]
+                total_errors += sum(row)
+                total_chars += chars * len(GRAIN)
+                print(f"| {face} | {size} px | " + " | ".join(str(e) for e in row) + " |")
     print(f"\nall pages: {total_errors} of {total_chars} characters wrong "
           f"({100.0 * total_errors / max(total_chars, 1):.2f} %)")
 

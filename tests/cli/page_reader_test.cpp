@@ -73,6 +73,36 @@ TEST(Otsu, AntialiasedTextKeepsStrokesAndDropsPaper) {
     EXPECT_LT(t, 220);
 }
 
+TEST(Grain, LoneSpecksMarkAGrainyPageAndTheMajorityFilterClearsThem) {
+    // A stroke two pixels wide with a pin hole, on a page that is clean, or
+    // sprinkled with lone specks at every eighth pixel of alternate rows.
+    auto page = [](bool specks) {
+        std::vector<std::string> art(40, std::string(80, '.'));
+        for (int y = 5; y < 35; ++y) art[y][20] = art[y][21] = '#';
+        art[20][20] = '.';
+        if (specks) {
+            for (int y = 1; y < 40; y += 2) {
+                for (int x = 30 + y % 4; x < 80; x += 8) art[y][x] = '#';
+            }
+        }
+        return binarise(greyFromArt(art), 128);
+    };
+    EXPECT_FALSE(looksGrainy(page(false)));
+    const InkImage grainy = page(true);
+    ASSERT_TRUE(looksGrainy(grainy));
+    const InkImage cleared = majorityOf3x3(grainy);
+    EXPECT_FALSE(looksGrainy(cleared));
+    for (int y = 0; y < 40; ++y) {
+        for (int x = 0; x < 80; ++x) {
+            // The stroke's rows 6 to 33 stay ink, the hole filled; its two end
+            // rows lose their corners; nothing else is ink.
+            const bool stroke = (x == 20 || x == 21) && y >= 6 && y <= 33;
+            if (y == 5 || y == 34) continue;
+            EXPECT_EQ(cleared.at(x, y) != 0, stroke) << x << "," << y;
+        }
+    }
+}
+
 TEST(Components, EightConnectedWithRunsAndBoxes) {
     const InkImage ink = binarise(greyFromArt({
                                       "##....#",
@@ -296,6 +326,36 @@ TEST(ReadPage, WordsOfLatinTextAreSpaced) {
     EXPECT_EQ(space.guess.count, 0);
     EXPECT_EQ(space.box.left, read.lines[0].chars[4].box.right);
     EXPECT_EQ(space.box.right, read.lines[0].chars[6].box.left);
+}
+
+TEST(ReadPage, BoxesInWhichTheEngineFindsNoInkAreDropped) {
+    if (!exists(kGothic)) GTEST_SKIP() << "IPA Gothic not installed";
+    RenderedPage page = drawGothic({U"今日は", U"晴れ"}, 40);
+    // A blot of 4 x 4 pixels (too large for dust) in the gap between the
+    // lines, and one in the line beside は: the engine's smoothing leaves
+    // nothing of either, and it answers its empty-box code.
+    GreyImage& g = page.image;
+    for (int32_t y = 0; y < 4; ++y) {
+        for (int32_t x = 0; x < 4; ++x) {
+            g.pixels[static_cast<size_t>(16 + 40 + 18 + y) * g.width + 60 + x] = 0;
+            g.pixels[static_cast<size_t>(16 + 18 + y) * g.width + 16 + 3 * 40 + 10 + x] = 0;
+        }
+    }
+    class BlotsReadEmpty : public TruthRecogniser {
+    public:
+        using TruthRecogniser::TruthRecogniser;
+        int32_t recognise(const PackedGlyph& glyph, bool vertical, CharGuess* guess) override {
+            const int32_t status = TruthRecogniser::recognise(glyph, vertical, guess);
+            if (guess->codes[0] == '?' && glyph.width <= 4 && glyph.height <= 4) {
+                guess->codes[0] = 0x0020;
+                guess->scores[0] = 254;
+            }
+            return status;
+        }
+    };
+    BlotsReadEmpty truth(page, 128);
+    const ReadPage read = readAt128(g, truth);
+    EXPECT_EQ(pageText(read), "今日は\n晴れ\n");
 }
 
 TEST(ReadPage, DustBetweenLinesAndCharactersIsDropped) {

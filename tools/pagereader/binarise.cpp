@@ -2,6 +2,7 @@
 #include "binarise.h"
 
 #include <array>
+#include <vector>
 
 namespace nokari::page {
 
@@ -52,6 +53,56 @@ InkImage binarise(const GreyImage& grey, int32_t threshold) {
         ink.pixels[i] = static_cast<int32_t>(grey.pixels[i]) < threshold ? 1 : 0;
     }
     return ink;
+}
+
+bool looksGrainy(const InkImage& ink) {
+    int64_t inkPixels = 0;
+    int64_t lone = 0;
+    for (int32_t y = 0; y < ink.height; ++y) {
+        for (int32_t x = 0; x < ink.width; ++x) {
+            if (ink.at(x, y) == 0) continue;
+            ++inkPixels;
+            bool neighbour = false;
+            for (int32_t dy = -1; dy <= 1 && !neighbour; ++dy) {
+                for (int32_t dx = -1; dx <= 1; ++dx) {
+                    const int32_t nx = x + dx;
+                    const int32_t ny = y + dy;
+                    if ((dx != 0 || dy != 0) && nx >= 0 && ny >= 0 && nx < ink.width && ny < ink.height &&
+                        ink.at(nx, ny) != 0) {
+                        neighbour = true;
+                        break;
+                    }
+                }
+            }
+            lone += neighbour ? 0 : 1;
+        }
+    }
+    return lone >= 64 && lone * 50 >= inkPixels;
+}
+
+InkImage majorityOf3x3(const InkImage& ink) {
+    InkImage out;
+    out.width = ink.width;
+    out.height = ink.height;
+    out.pixels.assign(ink.pixels.size(), 0);
+    // Column sums of three rows, then sums of three columns.
+    std::vector<int32_t> columns(static_cast<size_t>(ink.width) + 2, 0);
+    for (int32_t y = 0; y < ink.height; ++y) {
+        for (int32_t x = 0; x < ink.width; ++x) {
+            int32_t sum = 0;
+            for (int32_t dy = -1; dy <= 1; ++dy) {
+                const int32_t ny = y + dy;
+                if (ny >= 0 && ny < ink.height) sum += ink.at(x, ny);
+            }
+            columns[static_cast<size_t>(x) + 1] = sum;
+        }
+        for (int32_t x = 0; x < ink.width; ++x) {
+            const size_t c = static_cast<size_t>(x) + 1;
+            const int32_t count = columns[c - 1] + columns[c] + columns[c + 1];
+            out.pixels[static_cast<size_t>(y) * ink.width + x] = count >= 5 ? 1 : 0;
+        }
+    }
+    return out;
 }
 
 }  // namespace nokari::page

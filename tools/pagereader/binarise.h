@@ -15,6 +15,16 @@ int32_t otsuThreshold(const GreyImage& grey);
 // Ink where grey < threshold. threshold 0 gives no ink, 256 all ink.
 InkImage binarise(const GreyImage& grey, int32_t threshold);
 
+// Whether the ink looks like grain: lone ink pixels (no ink among their
+// eight neighbours) make at least 2 % of the ink and number 64 or more.
+// Printed text has almost none, a grainy scan or photo many.
+bool looksGrainy(const InkImage& ink);
+
+// Each pixel becomes what most of its 3 x 3 neighbourhood is (outside the
+// page counts as background): lone specks and pin holes go, strokes two
+// pixels wide or more keep their shape.
+InkImage majorityOf3x3(const InkImage& ink);
+
 }  // namespace nokari::page
 
 #endif

@@ -256,18 +256,40 @@ int32_t readInkPage(const InkImage& ink, const ReadOptions& options, CharRecogni
     if (options.vertical) std::reverse(lines.begin(), lines.end());
 
     for (const TextLine& line : lines) {
-        const std::vector<Cell> atoms = findAtoms(components, line.components);
+        // Specks that lie beside characters (within an eighth of a
+        // character's size, so the dust filter keeps them) but along the
+        // line between two of them stand alone; no character is that small
+        // (a full stop is larger), so they are dropped rather than read as
+        // a mark.
+        std::vector<Cell> atoms = findAtoms(components, line.components);
+        atoms.erase(std::remove_if(atoms.begin(), atoms.end(),
+                                   [&](const Cell& atom) {
+                                       return std::all_of(atom.components.begin(), atom.components.end(),
+                                                          [&](int32_t index) {
+                                                              return isDustSized(components[index], typical);
+                                                          });
+                                   }),
+                    atoms.end());
+        if (atoms.empty()) continue;
         const int32_t pitch = estimatePitch(atoms, line.box);
         const CellScorer scorer = [&reader](const Cell& cell) { return bestScore(reader.guess(cell)); };
         const std::vector<Cell> cells = splitLatinMerges(mergeFragments(atoms, pitch, scorer), components, line.box, pitch, reader);
         if (reader.status() != kPageOk) return reader.status();
 
-        std::vector<LineChar> lineChars(cells.size());
-        for (size_t i = 0; i < cells.size(); ++i) {
-            lineChars[i].lineSpaceBox = cells[i].box;
-            lineChars[i].guess = reader.guess(cells[i]);
+        // A box in which the engine finds no ink (its smoothing removes a
+        // speck of a few pixels) is not a character; a line of such boxes
+        // is no line.
+        std::vector<LineChar> lineChars;
+        for (const Cell& cell : cells) {
+            const CharGuess& guess = reader.guess(cell);
+            if (guess.count == 1 && guess.codes[0] == 0x0020 && guess.scores[0] == 254) continue;
+            LineChar c;
+            c.lineSpaceBox = cell.box;
+            c.guess = guess;
+            lineChars.push_back(c);
         }
         if (reader.status() != kPageOk) return reader.status();
+        if (lineChars.empty()) continue;
         const LineMetrics metrics{line.box, pitch, options.vertical};
         chooseLookalikes(lineChars, metrics);
         lineChars = withWordSpaces(lineChars, metrics);
@@ -296,7 +318,10 @@ int32_t readGreyPage(const GreyImage& grey, const ReadOptions& options, CharReco
     page->height = grey.height;
     page->vertical = options.vertical;
     if (threshold < 0) return kPageBlank;
-    const int32_t status = readInkPage(binarise(grey, threshold), options, recogniser, page);
+    // Grain (a noisy scan or photo) is smoothed away before the ink is read.
+    InkImage ink = binarise(grey, threshold);
+    if (looksGrainy(ink)) ink = majorityOf3x3(ink);
+    const int32_t status = readInkPage(ink, options, recogniser, page);
     page->threshold = threshold;
     return status;
 }
