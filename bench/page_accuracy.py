@@ -11,11 +11,13 @@ Latin words, digits and symbols) in six faces at 16 to 48 px, the sentences
 also vertically, and pages of every level-1 kanji and every kana in an order
 shuffled from a fixed seed, four faces at 24 and 40 px; and the sentences
 in VL Gothic and Hanazono Mincho at 20, 32 and 48 px made grainy as scans
-and photos are (blurred, grey noise added, sometimes darkened) before they
-are read. The faces missing on the machine are skipped. Note that the shipped dictionaries were trained on
+and photos are (blurred, grey noise added, sometimes darkened) or turned by
+0.5 to 3 degrees, as a page laid askew on a scanner is, before they are
+read. The faces missing on the machine are skipped. Note that the shipped dictionaries were trained on
 all of these faces: the figures measure the page reader (cutting, look-alike
 choice, spacing) more than the engine on unseen designs.
 """
+import math
 import os
 import random
 import struct
@@ -114,7 +116,30 @@ def make_grainy(png, pgm, blur, sigma, darkening):
         f.write(b"P5\n%d %d\n255\n" % (width, height) + grey)
 
 
-def read_back(build, font, lines, size, vertical, work, grain=None):
+# Angles of the tilted pages, degrees.
+TILTS = [0.5, 1.0, 2.0, 3.0]
+
+
+def make_tilted(png, pgm, degrees):
+    """The page turned about its centre (bilinear, white outside)."""
+    width, height, pixels = read_grey_png(png)
+    c, s = math.cos(math.radians(degrees)), math.sin(math.radians(degrees))
+    out = bytearray([255]) * (width * height)
+    for y in range(height):
+        for x in range(width):
+            xs = c * (x - width / 2) + s * (y - height / 2) + width / 2
+            ys = -s * (x - width / 2) + c * (y - height / 2) + height / 2
+            x0, y0 = int(math.floor(xs)), int(math.floor(ys))
+            if 0 <= x0 < width - 1 and 0 <= y0 < height - 1:
+                fx, fy, i = xs - x0, ys - y0, y0 * width + x0
+                top = pixels[i] * (1 - fx) + pixels[i + 1] * fx
+                bottom = pixels[i + width] * (1 - fx) + pixels[i + width + 1] * fx
+                out[y * width + x] = int(top * (1 - fy) + bottom * fy + 0.5)
+    with open(pgm, "wb") as f:
+        f.write(b"P5\n%d %d\n255\n" % (width, height) + bytes(out))
+
+
+def read_back(build, font, lines, size, vertical, work, grain=None, tilt=None):
     text_path = os.path.join(work, "page.txt")
     image = os.path.join(work, "page.png")
     with open(text_path, "w", encoding="utf-8") as f:
@@ -126,6 +151,10 @@ def read_back(build, font, lines, size, vertical, work, grain=None):
         grainy = os.path.join(work, "page.pgm")
         make_grainy(image, grainy, *grain)
         image = grainy
+    if tilt is not None:
+        tilted = os.path.join(work, "page.pgm")
+        make_tilted(image, tilted, tilt)
+        image = tilted
     done = subprocess.run([os.path.join(build, "bin", "nokari"), "read", image] + flags, capture_output=True,
                           text=True, check=True)
     got = done.stdout.rstrip("\n").split("\n")
@@ -174,6 +203,16 @@ def main():
                 total_errors += sum(row)
                 total_chars += chars * len(GRAIN)
                 print(f"| {face} | {size} px | " + " | ".join(str(e) for e in row) + " |")
+        print(f"\ntilted sentences ({chars} characters per page): characters wrong")
+        print("| face | " + " | ".join(f"{t} degrees" for t in TILTS) + " |")
+        print("|---|" + "---|" * len(TILTS))
+        for face in ("IPA Gothic", "Hanazono Mincho"):
+            if not os.path.exists(FONTS[face]):
+                continue
+            row = [read_back(build, FONTS[face], lines, 32, False, work, tilt=t) for t in TILTS]
+            total_errors += sum(row)
+            total_chars += chars * len(TILTS)
+            print(f"| {face}, 32 px | " + " | ".join(str(e) for e in row) + " |")
     print(f"\nall pages: {total_errors} of {total_chars} characters wrong "
           f"({100.0 * total_errors / max(total_chars, 1):.2f} %)")
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cmath>
 #include <map>
 #include <ostream>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "binarise.h"
 #include "connected_components.h"
+#include "deskew.h"
 #include "page_reader.h"
 #include "segment_line.h"
 #include "text_render.h"
@@ -99,6 +101,51 @@ TEST(Grain, LoneSpecksMarkAGrainyPageAndTheMajorityFilterClearsThem) {
             const bool stroke = (x == 20 || x == 21) && y >= 6 && y <= 33;
             if (y == 5 || y == 34) continue;
             EXPECT_EQ(cleared.at(x, y) != 0, stroke) << x << "," << y;
+        }
+    }
+}
+
+TEST(Deskew, TheSlopeOfTheLinesIsFoundAndShearedAway) {
+    // Three lines of 6 x 6 blocks on a page of 400 x 140, each line falling
+    // by `slope` rows per column; line k's block at column x0 starts at row
+    // 20 + 30 k + round(x0 slope).
+    auto blockTop = [](int32_t line, int32_t x0, double slope) {
+        return 20 + 30 * line + static_cast<int32_t>(std::lround(x0 * slope));
+    };
+    auto page = [&](double slope) {
+        InkImage ink;
+        ink.width = 400;
+        ink.height = 140;
+        ink.pixels.assign(400 * 140, 0);
+        for (int32_t line = 0; line < 3; ++line) {
+            for (int32_t x0 = 4; x0 + 6 < 400; x0 += 10) {
+                for (int32_t y = blockTop(line, x0, slope); y < blockTop(line, x0, slope) + 6; ++y) {
+                    for (int32_t x = x0; x < x0 + 6; ++x) ink.pixels[static_cast<size_t>(y) * 400 + x] = 1;
+                }
+            }
+        }
+        return ink;
+    };
+    EXPECT_EQ(estimateSkew(page(0.0)), 0.0);
+    EXPECT_EQ(estimateSkew(page(0.002)), 0.0);  // below a quarter of a degree: left alone
+    for (double slope : {0.05, -0.035}) {
+        const InkImage ink = page(slope);
+        const double found = estimateSkew(ink);
+        EXPECT_NEAR(found, slope, 0.001) << slope;
+        const ShearedInk sheared = shearColumns(ink, found);
+        // The first line's blocks now share their rows, give or take one.
+        const int32_t first = blockTop(0, 4, slope) + sheared.shift(4);
+        for (int32_t x0 = 4; x0 + 6 < 400; x0 += 10) {
+            EXPECT_NEAR(blockTop(0, x0, slope) + sheared.shift(x0), first, 1) << slope << " " << x0;
+        }
+        // A box around six blocks of the sheared line maps back onto a box
+        // of the page that holds all six.
+        const Box back = sheared.unshear(Box{254, first - 1, 310, first + 7}, ink.height);
+        EXPECT_EQ(back.left, 254);
+        EXPECT_EQ(back.right, 310);
+        for (int32_t x0 = 254; x0 <= 304; x0 += 10) {
+            EXPECT_LE(back.top, blockTop(0, x0, slope)) << slope << " " << x0;
+            EXPECT_GE(back.bottom, blockTop(0, x0, slope) + 6) << slope << " " << x0;
         }
     }
 }
@@ -326,6 +373,35 @@ TEST(ReadPage, WordsOfLatinTextAreSpaced) {
     EXPECT_EQ(space.guess.count, 0);
     EXPECT_EQ(space.box.left, read.lines[0].chars[4].box.right);
     EXPECT_EQ(space.box.right, read.lines[0].chars[6].box.left);
+}
+
+TEST(ReadPage, AScanAtAnAngleIsReadLineByLine) {
+    if (!exists(kGothic)) GTEST_SKIP() << "IPA Gothic not installed";
+    const std::vector<std::u32string> lines = {U"川の小さいハンバーグ", U"ちょっとロボットが来た", U"入口でカレーを二人分"};
+    const RenderedPage drawn = drawGothic(lines, 20);
+    // Every column moved down by 0.04 rows per column: the lines fall by
+    // about 2.3 degrees, more than a line's gap over the page's width.
+    GreyImage tilted = drawn.image;
+    const int32_t extra = static_cast<int32_t>(std::lround(tilted.width * 0.04)) + 1;
+    tilted.height += extra;
+    tilted.pixels.assign(static_cast<size_t>(tilted.width) * tilted.height, 255);
+    for (int32_t x = 0; x < drawn.image.width; ++x) {
+        const int32_t down = static_cast<int32_t>(std::lround(x * 0.04));
+        for (int32_t y = 0; y < drawn.image.height; ++y) {
+            tilted.pixels[static_cast<size_t>(y + down) * tilted.width + x] =
+                drawn.image.pixels[static_cast<size_t>(y) * drawn.image.width + x];
+        }
+    }
+    TruthRecogniser truth(drawn, 128);  // it knows no tilted glyph: every cell reads '?'
+    const ReadPage read = readAt128(tilted, truth);
+    ASSERT_EQ(read.lines.size(), lines.size());
+    for (size_t l = 0; l < lines.size(); ++l) {
+        EXPECT_EQ(read.lines[l].chars.size(), lines[l].size()) << l;
+        for (const ReadChar& c : read.lines[l].chars) {
+            EXPECT_TRUE(c.box.top >= 0 && c.box.bottom <= tilted.height && c.box.left >= 0 &&
+                        c.box.right <= tilted.width);
+        }
+    }
 }
 
 TEST(ReadPage, BoxesInWhichTheEngineFindsNoInkAreDropped) {

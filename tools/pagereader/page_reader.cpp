@@ -6,6 +6,7 @@
 
 #include "binarise.h"
 #include "connected_components.h"
+#include "deskew.h"
 #include "find_lines.h"
 #include "segment_line.h"
 
@@ -242,9 +243,17 @@ int32_t readInkPage(const InkImage& ink, const ReadOptions& options, CharRecogni
     page->vertical = options.vertical;
     page->lines.clear();
 
-    // Vertical text is read as the horizontal text of the transposed page.
+    // Vertical text is read as the horizontal text of the transposed page,
+    // its lines straightened when the page was scanned at a slight angle.
     const InkImage transposed = options.vertical ? transposeInk(ink) : InkImage{};
-    const InkImage& lineInk = options.vertical ? transposed : ink;
+    const InkImage& upright = options.vertical ? transposed : ink;
+    const double slope = estimateSkew(upright);
+    const ShearedInk sheared = slope != 0 ? shearColumns(upright, slope) : ShearedInk{};
+    const InkImage& lineInk = slope != 0 ? sheared.ink : upright;
+    auto toPage = [&](const Box& box) {
+        const Box straight = slope != 0 ? sheared.unshear(box, upright.height) : box;
+        return options.vertical ? straight.transposed() : straight;
+    };
     std::vector<Component> found = findComponents(lineInk);
     const int64_t typical = typicalExtent(found);
     const std::vector<Component> components = withoutSpecks(std::move(found), typical, lineInk.width, lineInk.height);
@@ -295,10 +304,10 @@ int32_t readInkPage(const InkImage& ink, const ReadOptions& options, CharRecogni
         lineChars = withWordSpaces(lineChars, metrics);
 
         ReadLine out;
-        out.box = options.vertical ? line.box.transposed() : line.box;
+        out.box = toPage(line.box);
         for (const LineChar& c : lineChars) {
             ReadChar rc;
-            rc.box = options.vertical ? c.lineSpaceBox.transposed() : c.lineSpaceBox;
+            rc.box = toPage(c.lineSpaceBox);
             rc.guess = c.guess;
             rc.code = c.code;
             rc.choice = c.choice;
