@@ -154,38 +154,6 @@ bool isRingLike(uint16_t code) {
     return contains(kRings, code);
 }
 
-// Whether a letter whose cases share their shape (c, o, s ...) is the small
-// one, by its height. Beside kana or kanji the line's pitch is the em: small
-// letters reach at most 66 % of it. A line of Latin text alone has no em to
-// go by; with three letters or digits or more, the small letters reach at
-// most 80 % of its tallest one (the x-height is about 70 % of the cap
-// height).
-struct CaseByHeight {
-    int64_t reference = 0;
-    int32_t percent = 66;
-    CaseByHeight(const std::vector<LineChar>& chars, const LineMetrics& m) {
-        bool japanese = false;
-        int64_t tallest = 0;
-        int letters = 0;
-        for (const LineChar& c : chars) {
-            const uint16_t code = c.guess.count > 0 ? c.guess.codes[0] : 0;
-            japanese = japanese || isKanji(code) || isHiragana(code) || isKatakana(code);
-            const uint16_t ascii = code >= 0xFF01 && code <= 0xFF5E ? static_cast<uint16_t>(code - 0xFEE0) : code;
-            if ((ascii >= '0' && ascii <= '9') || (ascii >= 'A' && ascii <= 'Z') || (ascii >= 'a' && ascii <= 'z')) {
-                tallest = std::max<int64_t>(tallest, c.lineSpaceBox.height());
-                ++letters;
-            }
-        }
-        if (japanese || letters < 3) {
-            reference = std::max(m.pitch, m.box.height());
-        } else {
-            reference = tallest;
-            percent = 80;
-        }
-    }
-    bool lower(const Box& cell) const { return cell.height() * 100 <= reference * percent; }
-};
-
 // Script of the nearest character on one side that is not itself a
 // look-alike: 'K' katakana, 'H' hiragana, 'C' kanji, 0 none.
 char neighbourScript(const std::vector<LineChar>& chars, size_t index, int step) {
@@ -241,6 +209,37 @@ char kindOf(uint16_t code) {
 }
 
 bool isLatinKind(char kind) { return kind == 'D' || kind == 'U' || kind == 'W'; }
+
+// Whether a letter whose cases share their shape (c, o, s ...) is the small
+// one, by its height. Beside kana or kanji the line's pitch is the em: small
+// letters reach at most 66 % of it. A line of Latin text alone has no em to
+// go by; with three letters or digits or more, the small letters reach at
+// most 80 % of its tallest one (the x-height is about 70 % of the cap
+// height).
+struct CaseByHeight {
+    int64_t reference = 0;
+    int32_t percent = 66;
+    CaseByHeight(const std::vector<LineChar>& chars, const LineMetrics& m) {
+        bool japanese = false;
+        int64_t tallest = 0;
+        int letters = 0;
+        for (const LineChar& c : chars) {
+            const char kind = kindOf(c.guess.count > 0 ? c.guess.codes[0] : 0);
+            japanese = japanese || kind == 'J';
+            if (isLatinKind(kind)) {
+                tallest = std::max<int64_t>(tallest, c.lineSpaceBox.height());
+                ++letters;
+            }
+        }
+        if (japanese || letters < 3) {
+            reference = std::max(m.pitch, m.box.height());
+        } else {
+            reference = tallest;
+            percent = 80;
+        }
+    }
+    bool lower(const Box& cell) const { return cell.height() * 100 <= reference * percent; }
+};
 
 // The kind of the nearest character on one side outside the shape `own`, or
 // 0 when there is none.
