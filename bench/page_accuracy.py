@@ -13,7 +13,8 @@ shuffled from a fixed seed, four faces at 24 and 40 px; and the sentences
 in VL Gothic and Hanazono Mincho at 20, 32 and 48 px made grainy as scans
 and photos are (blurred, grey noise added, sometimes darkened) or turned by
 0.5 to 3 degrees, as a page laid askew on a scanner is, before they are
-read. The faces missing on the machine are skipped. Note that the shipped dictionaries were trained on
+read; and the sentences in the same two faces at 32 px set so tightly that
+neighbouring characters touch (cells overlapping by 2 to 6 pixels). The faces missing on the machine are skipped. Note that the shipped dictionaries were trained on
 all of these faces: the figures measure the page reader (cutting, look-alike
 choice, spacing) more than the engine on unseen designs.
 """
@@ -139,14 +140,20 @@ def make_tilted(png, pgm, degrees):
         f.write(b"P5\n%d %d\n255\n" % (width, height) + bytes(out))
 
 
-def read_back(build, font, lines, size, vertical, work, grain=None, tilt=None):
+# Spacing of the tightly set pages: pixels between the cells (nokari-render
+# puts 2 by default; negative values let the cells overlap).
+TIGHT = [-2, -4, -6]
+
+
+def read_back(build, font, lines, size, vertical, work, grain=None, tilt=None, spacing=None):
     text_path = os.path.join(work, "page.txt")
     image = os.path.join(work, "page.png")
     with open(text_path, "w", encoding="utf-8") as f:
         f.write("\n".join(lines) + "\n")
     flags = ["--vertical"] if vertical else []
+    drawing = flags + (["--spacing", str(spacing)] if spacing is not None else [])
     subprocess.run([os.path.join(build, "bin", "nokari-render"), font, text_path, image, "--size", str(size),
-                    "--line-gap", str(size // 2)] + flags, check=True)
+                    "--line-gap", str(size // 2)] + drawing, check=True)
     if grain is not None:
         grainy = os.path.join(work, "page.pgm")
         make_grainy(image, grainy, *grain)
@@ -212,6 +219,16 @@ def main():
             row = [read_back(build, FONTS[face], lines, 32, False, work, tilt=t) for t in TILTS]
             total_errors += sum(row)
             total_chars += chars * len(TILTS)
+            print(f"| {face}, 32 px | " + " | ".join(str(e) for e in row) + " |")
+        print(f"\ntightly set sentences ({chars} characters per page): characters wrong")
+        print("| face | " + " | ".join(f"{t} px" for t in TIGHT) + " |")
+        print("|---|" + "---|" * len(TIGHT))
+        for face in ("IPA Gothic", "Hanazono Mincho"):
+            if not os.path.exists(FONTS[face]):
+                continue
+            row = [read_back(build, FONTS[face], lines, 32, False, work, spacing=t) for t in TIGHT]
+            total_errors += sum(row)
+            total_chars += chars * len(TIGHT)
             print(f"| {face}, 32 px | " + " | ".join(str(e) for e in row) + " |")
     print(f"\nall pages: {total_errors} of {total_chars} characters wrong "
           f"({100.0 * total_errors / max(total_chars, 1):.2f} %)")

@@ -195,6 +195,28 @@ TEST(MergeFragments, GeometryDecidesWithoutJudge) {
     }
 }
 
+TEST(CutTouchingAtoms, AnAtomOfTwoPitchesIsCutWhereItsInkIsThinnest) {
+    // Two blocks of 20 x 20 joined by one pixel in column 20, a block of 12
+    // beside them; pitch 20.
+    std::vector<Component> components(2);
+    for (int32_t y = 0; y < 20; ++y) {
+        components[0].runs.push_back(InkRun{y, 0, y == 10 ? 41 : 20});
+        if (y != 10) components[0].runs.push_back(InkRun{y, 21, 41});
+        components[1].runs.push_back(InkRun{y, 50, 62});
+    }
+    components[0].box = Box{0, 0, 41, 20};
+    components[1].box = Box{50, 0, 62, 20};
+    const std::vector<Cell> atoms = {Cell{components[0].box, {0}}, Cell{components[1].box, {1}}};
+    const std::vector<Cell> cut = cutTouchingAtoms(atoms, 20, components);
+    ASSERT_EQ(cut.size(), 3u);
+    EXPECT_EQ(cut[0].box, (Box{0, 0, 20, 20}));
+    EXPECT_EQ(cut[1].box, (Box{20, 0, 41, 20}));
+    EXPECT_EQ(cut[2].components, (std::vector<int32_t>{1}));  // narrow: as it was
+    ASSERT_EQ(components.size(), 4u);
+    EXPECT_EQ(components[2].pixelCount + components[3].pixelCount, 20 * 40 + 1);
+    for (const InkRun& run : components[3].runs) EXPECT_GE(run.x0, 20);
+}
+
 TEST(MergeFragments, TheCuttingWithTheLowestTotalWins) {
     // Three atoms of a 40-pixel pitch that fit one cell together: a, b, c.
     // Each case scores every run of them (by its letters); a cell adds

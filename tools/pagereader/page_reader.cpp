@@ -256,7 +256,9 @@ int32_t readInkPage(const InkImage& ink, const ReadOptions& options, CharRecogni
     };
     std::vector<Component> found = findComponents(lineInk);
     const int64_t typical = typicalExtent(found);
-    const std::vector<Component> components = withoutSpecks(std::move(found), typical, lineInk.width, lineInk.height);
+    // Touching characters are cut apart line by line; their pieces join the
+    // list (the reader finds them there by index).
+    std::vector<Component> components = withoutSpecks(std::move(found), typical, lineInk.width, lineInk.height);
     if (components.empty()) return kPageBlank;
 
     CellReader reader(components, options.vertical, recogniser);
@@ -281,6 +283,7 @@ int32_t readInkPage(const InkImage& ink, const ReadOptions& options, CharRecogni
                     atoms.end());
         if (atoms.empty()) continue;
         const int32_t pitch = estimatePitch(atoms, line.box);
+        atoms = cutTouchingAtoms(atoms, pitch, components);
         const CellScorer scorer = [&reader](const Cell& cell) { return bestScore(reader.guess(cell)); };
         const std::vector<Cell> cells = splitLatinMerges(mergeFragments(atoms, pitch, scorer), components, line.box, pitch, reader);
         if (reader.status() != kPageOk) return reader.status();

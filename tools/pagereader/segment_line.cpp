@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 
 namespace nokari::page {
 namespace {
@@ -61,6 +62,61 @@ std::vector<Cell> findAtoms(const std::vector<Component>& components, const std:
     }
     std::sort(atoms.begin(), atoms.end(), [](const Cell& a, const Cell& b) { return a.box.left < b.box.left; });
     return atoms;
+}
+
+std::vector<Cell> cutTouchingAtoms(const std::vector<Cell>& atoms, int32_t pitch, std::vector<Component>& components) {
+    const int64_t p = std::max(pitch, 1);
+    std::vector<Cell> out;
+    for (const Cell& atom : atoms) {
+        const int32_t width = atom.box.width();
+        const int32_t pieces = static_cast<int32_t>((2 * int64_t{width} + p) / (2 * p));  // width / pitch, rounded
+        if (int64_t{width} * 10 <= p * 15 || pieces < 2) {
+            out.push_back(atom);
+            continue;
+        }
+        // Ink per column of the atom.
+        std::vector<int32_t> ink(static_cast<size_t>(width), 0);
+        for (int32_t index : atom.components) {
+            for (const InkRun& run : components[static_cast<size_t>(index)].runs) {
+                for (int32_t x = run.x0; x < run.x1; ++x) ++ink[static_cast<size_t>(x - atom.box.left)];
+            }
+        }
+        std::vector<int32_t> cuts = {atom.box.left};
+        const int32_t window = static_cast<int32_t>(p / 4);
+        for (int32_t k = 1; k < pieces; ++k) {
+            const int32_t expected = atom.box.left + static_cast<int32_t>(int64_t{width} * k / pieces);
+            int32_t best = expected;
+            for (int32_t x = std::max(expected - window, cuts.back() + 1);
+                 x <= std::min(expected + window, atom.box.right - 1); ++x) {
+                const int32_t here = ink[static_cast<size_t>(x - atom.box.left)];
+                const int32_t there = ink[static_cast<size_t>(best - atom.box.left)];
+                if (here < there || (here == there && std::abs(x - expected) < std::abs(best - expected))) best = x;
+            }
+            cuts.push_back(best);
+        }
+        cuts.push_back(atom.box.right);
+        for (size_t k = 0; k + 1 < cuts.size(); ++k) {
+            Component piece;
+            for (int32_t index : atom.components) {
+                for (const InkRun& run : components[static_cast<size_t>(index)].runs) {
+                    const int32_t x0 = std::max(run.x0, cuts[k]);
+                    const int32_t x1 = std::min(run.x1, cuts[k + 1]);
+                    if (x0 >= x1) continue;
+                    piece.runs.push_back(InkRun{run.y, x0, x1});
+                    piece.box = piece.box.united(Box{x0, run.y, x1, run.y + 1});
+                    piece.pixelCount += x1 - x0;
+                }
+            }
+            if (piece.runs.empty()) continue;
+            std::sort(piece.runs.begin(), piece.runs.end(), [](const InkRun& a, const InkRun& b) {
+                return a.y != b.y ? a.y < b.y : a.x0 < b.x0;
+            });
+            const Box box = piece.box;
+            components.push_back(std::move(piece));
+            out.push_back(Cell{box, {static_cast<int32_t>(components.size() - 1)}});
+        }
+    }
+    return out;
 }
 
 std::vector<Cell> mergeFragments(const std::vector<Cell>& atoms, int32_t pitch, const CellScorer& scorer) {

@@ -40,6 +40,13 @@ int32_t estimatePitch(const std::vector<Cell>& atoms, const Box& lineBox);
 // at least a quarter of the narrower one.
 std::vector<Cell> findAtoms(const std::vector<Component>& components, const std::vector<int32_t>& members);
 
+// Atoms wider than 1.5 pitch are characters that touch (bold or tightly set
+// print): each is cut into round(width / pitch) pieces, each cut at the
+// column of least ink within a quarter pitch of where an even division puts
+// it. A piece is a new entry of `components` holding the runs of the
+// atom's components between its cuts.
+std::vector<Cell> cutTouchingAtoms(const std::vector<Cell>& atoms, int32_t pitch, std::vector<Component>& components);
+
 // Merges narrow atoms into pitch-sized cells, left to right. A run of
 // atoms may become one cell when at each step the cell so far or the next
 // atom is narrower than 0.62 pitch, the gap between them is below 0.6 pitch
