@@ -145,7 +145,8 @@ def make_tilted(png, pgm, degrees):
 TIGHT = [-2, -4, -6]
 
 
-def read_back(build, font, lines, size, vertical, work, grain=None, tilt=None, spacing=None):
+def read_back(build, work, font, lines, size=32, vertical=False, grain=None, tilt=None, spacing=None):
+    """Characters wrong when `lines` drawn in `font` (degraded as asked) are read back."""
     text_path = os.path.join(work, "page.txt")
     image = os.path.join(work, "page.png")
     with open(text_path, "w", encoding="utf-8") as f:
@@ -154,14 +155,13 @@ def read_back(build, font, lines, size, vertical, work, grain=None, tilt=None, s
     drawing = flags + (["--spacing", str(spacing)] if spacing is not None else [])
     subprocess.run([os.path.join(build, "bin", "nokari-render"), font, text_path, image, "--size", str(size),
                     "--line-gap", str(size // 2)] + drawing, check=True)
-    if grain is not None:
-        grainy = os.path.join(work, "page.pgm")
-        make_grainy(image, grainy, *grain)
-        image = grainy
-    if tilt is not None:
-        tilted = os.path.join(work, "page.pgm")
-        make_tilted(image, tilted, tilt)
-        image = tilted
+    if grain is not None or tilt is not None:
+        degraded = os.path.join(work, "page.pgm")
+        if grain is not None:
+            make_grainy(image, degraded, *grain)
+        else:
+            make_tilted(image, degraded, tilt)
+        image = degraded
     done = subprocess.run([os.path.join(build, "bin", "nokari"), "read", image] + flags, capture_output=True,
                           text=True, check=True)
     got = done.stdout.rstrip("\n").split("\n")
@@ -171,65 +171,55 @@ def read_back(build, font, lines, size, vertical, work, grain=None, tilt=None, s
     return edit_distance("\n".join(lines), "\n".join(got))
 
 
+def read_lines(name):
+    with open(os.path.join(HERE, "pages", name + ".txt"), encoding="utf-8") as f:
+        return [line.rstrip("\n") for line in f if line.strip()]
+
+
+def print_table(build, work, title, lines, rows, columns):
+    """One table of characters wrong: `rows` are (label, face, settings),
+    `columns` (label, settings); a row's face is skipped when it is missing.
+    Answers the errors and the characters read."""
+    chars = sum(len(line) for line in lines)
+    print(f"\n{title} ({chars} characters per page): characters wrong")
+    print("| | " + " | ".join(label for label, _ in columns) + " |")
+    print("|---|" + "---|" * len(columns))
+    errors = read = 0
+    for label, face, settings in rows:
+        if not os.path.exists(FONTS[face]):
+            continue
+        row = [read_back(build, work, FONTS[face], lines, **settings, **column) for _, column in columns]
+        errors += sum(row)
+        read += chars * len(columns)
+        print(f"| {label} | " + " | ".join(str(e) for e in row) + " |")
+    return errors, read
+
+
 def main():
     build = sys.argv[1] if len(sys.argv) > 1 else "build"
-    pages = []
-    for name in ("sentences", "latin-mixed"):
-        with open(os.path.join(HERE, "pages", name + ".txt"), encoding="utf-8") as f:
-            lines = [line.rstrip("\n") for line in f if line.strip()]
-        for vertical in ((False, True) if name == "sentences" else (False,)):
-            pages.append((name + (", vertical" if vertical else ""), lines, list(FONTS), (16, 20, 24, 32, 48),
-                          vertical))
-    pages.append(("shuffled kana and kanji", shuffled_text(), SHUFFLED_FONTS, (24, 40), False))
+    sentences = read_lines("sentences")
+    two = ("VL Gothic", "Hanazono Mincho")
+    by_size = lambda sizes: [(f"{s} px", {"size": s}) for s in sizes]
+    faces = lambda names, **settings: [(name, name, settings) for name in names]
+    tables = [
+        ("sentences", sentences, faces(FONTS), by_size((16, 20, 24, 32, 48))),
+        ("sentences, vertical", sentences, faces(FONTS, vertical=True), by_size((16, 20, 24, 32, 48))),
+        ("latin-mixed", read_lines("latin-mixed"), faces(FONTS), by_size((16, 20, 24, 32, 48))),
+        ("shuffled kana and kanji", shuffled_text(), faces(SHUFFLED_FONTS), by_size((24, 40))),
+        ("grainy sentences (blur passes / noise sigma / darkening)", sentences,
+         [(f"{face}, {size} px", face, {"size": size}) for face in two for size in (20, 32, 48)],
+         [(f"{b} / {n} / {d}", {"grain": (b, n, d)}) for b, n, d in GRAIN]),
+        ("tilted sentences", sentences, faces(("IPA Gothic", "Hanazono Mincho")),
+         [(f"{t} degrees", {"tilt": t}) for t in TILTS]),
+        ("tightly set sentences", sentences, faces(("IPA Gothic", "Hanazono Mincho")),
+         [(f"{t} px", {"spacing": t}) for t in TIGHT]),
+    ]
     total_errors = total_chars = 0
     with tempfile.TemporaryDirectory() as work:
-        for title, lines, fonts, sizes, vertical in pages:
-            chars = sum(len(line) for line in lines)
-            print(f"\n{title} ({chars} characters per page): characters wrong")
-            print("| face | " + " | ".join(f"{s} px" for s in sizes) + " |")
-            print("|---|" + "---|" * len(sizes))
-            for face in fonts:
-                if not os.path.exists(FONTS[face]):
-                    continue
-                row = [read_back(build, FONTS[face], lines, s, vertical, work) for s in sizes]
-                total_errors += sum(row)
-                total_chars += chars * len(sizes)
-                print(f"| {face} | " + " | ".join(str(e) for e in row) + " |")
-        with open(os.path.join(HERE, "pages", "sentences.txt"), encoding="utf-8") as f:
-            lines = [line.rstrip("\n") for line in f if line.strip()]
-        chars = sum(len(line) for line in lines)
-        print(f"\ngrainy sentences ({chars} characters per page): characters wrong, "
-              "blur passes / noise sigma / darkening")
-        print("| face | size | " + " | ".join(f"{b} / {n} / {d}" for b, n, d in GRAIN) + " |")
-        print("|---|---|" + "---|" * len(GRAIN))
-        for face in ("VL Gothic", "Hanazono Mincho"):
-            if not os.path.exists(FONTS[face]):
-                continue
-            for size in (20, 32, 48):
-                row = [read_back(build, FONTS[face], lines, size, False, work, grain) for grain in GRAIN]
-                total_errors += sum(row)
-                total_chars += chars * len(GRAIN)
-                print(f"| {face} | {size} px | " + " | ".join(str(e) for e in row) + " |")
-        print(f"\ntilted sentences ({chars} characters per page): characters wrong")
-        print("| face | " + " | ".join(f"{t} degrees" for t in TILTS) + " |")
-        print("|---|" + "---|" * len(TILTS))
-        for face in ("IPA Gothic", "Hanazono Mincho"):
-            if not os.path.exists(FONTS[face]):
-                continue
-            row = [read_back(build, FONTS[face], lines, 32, False, work, tilt=t) for t in TILTS]
-            total_errors += sum(row)
-            total_chars += chars * len(TILTS)
-            print(f"| {face}, 32 px | " + " | ".join(str(e) for e in row) + " |")
-        print(f"\ntightly set sentences ({chars} characters per page): characters wrong")
-        print("| face | " + " | ".join(f"{t} px" for t in TIGHT) + " |")
-        print("|---|" + "---|" * len(TIGHT))
-        for face in ("IPA Gothic", "Hanazono Mincho"):
-            if not os.path.exists(FONTS[face]):
-                continue
-            row = [read_back(build, FONTS[face], lines, 32, False, work, spacing=t) for t in TIGHT]
-            total_errors += sum(row)
-            total_chars += chars * len(TIGHT)
-            print(f"| {face}, 32 px | " + " | ".join(str(e) for e in row) + " |")
+        for title, lines, rows, columns in tables:
+            errors, read = print_table(build, work, title, lines, rows, columns)
+            total_errors += errors
+            total_chars += read
     print(f"\nall pages: {total_errors} of {total_chars} characters wrong "
           f"({100.0 * total_errors / max(total_chars, 1):.2f} %)")
 
