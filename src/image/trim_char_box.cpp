@@ -19,6 +19,23 @@ bool rowHasInk(const WorkBitmap& bitmap, int32_t y, int32_t left, int32_t right)
     return false;
 }
 
+// The trimming walk along one axis: `first` moves forward past lines without
+// ink, stopping at `end`, then, when `first` has not reached `end`, `last`
+// moves back past lines without ink, stopping at `first`.
+template <class HasInk>
+void shrinkToInk(int32_t& first, int32_t& last, int32_t end, HasInk hasInk) {
+    while (!hasInk(first)) {
+        ++first;
+        if (first == end) break;
+    }
+    if (end > first) {
+        while (!hasInk(last)) {
+            --last;
+            if (last == first) break;
+        }
+    }
+}
+
 // Widest input box, in bitmap bytes, that trimCharBox tests by the OR of its
 // rows; wider ones take trimCharBoxReference.
 constexpr int32_t kColumnBytes = 256;
@@ -38,26 +55,9 @@ int32_t trimCharBoxReference(const WorkBitmap& bitmap, const CharBox& in, CharBo
 
     // Columns are tested over every row of the input box, rows only over the
     // trimmed columns. An ink-free box ends as the single pixel (R, B).
-    while (!columnHasInk(bitmap, out.left, in.top, in.bottom)) {
-        ++out.left;
-        if (out.left == in.right) break;
-    }
-    if (in.right > out.left) {
-        while (!columnHasInk(bitmap, out.right, in.top, in.bottom)) {
-            --out.right;
-            if (out.right == out.left) break;
-        }
-    }
-    while (!rowHasInk(bitmap, out.top, out.left, out.right)) {
-        ++out.top;
-        if (out.top == in.bottom) break;
-    }
-    if (in.bottom > out.top) {
-        while (!rowHasInk(bitmap, out.bottom, out.left, out.right)) {
-            --out.bottom;
-            if (out.bottom == out.top) break;
-        }
-    }
+    shrinkToInk(out.left, out.right, in.right,
+                [&](int32_t x) { return columnHasInk(bitmap, x, in.top, in.bottom); });
+    shrinkToInk(out.top, out.bottom, in.bottom, [&](int32_t y) { return rowHasInk(bitmap, y, out.left, out.right); });
     return shapeClassOf(out.right - out.left + 1, out.bottom - out.top + 1);
 }
 
@@ -81,16 +81,7 @@ int32_t trimCharBox(const WorkBitmap& bitmap, const CharBox& in, CharBox& out) {
         for (int32_t b = 0; b < bytes; ++b) columns[b] = static_cast<uint8_t>(columns[b] | row[b]);
     }
     const auto columnHasInk = [&](int32_t x) { return (columns[(x >> 3) - firstByte] & bitMask[x & 7]) != 0; };
-    while (!columnHasInk(out.left)) {
-        ++out.left;
-        if (out.left == in.right) break;
-    }
-    if (in.right > out.left) {
-        while (!columnHasInk(out.right)) {
-            --out.right;
-            if (out.right == out.left) break;
-        }
-    }
+    shrinkToInk(out.left, out.right, in.right, columnHasInk);
     const int32_t rowFirst = out.left >> 3;
     const int32_t rowLast = out.right >> 3;
     const uint8_t firstMask = static_cast<uint8_t>(0xFF >> (out.left & 7));
@@ -104,16 +95,7 @@ int32_t trimCharBox(const WorkBitmap& bitmap, const CharBox& in, CharBox& out) {
         }
         return false;
     };
-    while (!rowHasInk(out.top)) {
-        ++out.top;
-        if (out.top == in.bottom) break;
-    }
-    if (in.bottom > out.top) {
-        while (!rowHasInk(out.bottom)) {
-            --out.bottom;
-            if (out.bottom == out.top) break;
-        }
-    }
+    shrinkToInk(out.top, out.bottom, in.bottom, rowHasInk);
     return shapeClassOf(out.right - out.left + 1, out.bottom - out.top + 1);
 }
 
