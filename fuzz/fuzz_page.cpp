@@ -17,9 +17,8 @@
 // Checked: decoding answers one of its documented statuses and a decoded page
 // has the size it claims; reading answers ok, blank or too large; every line
 // and character box lies inside the page, characters inside their line; a
-// space has no candidates and every other character's code is one of its
-// candidates or a documented replacement of one; the page's text is as long
-// as its characters and newlines.
+// space has no candidates and no character more than nine; the page's text
+// is as long as its characters and newlines.
 #include <unistd.h>
 
 #include <cstdint>

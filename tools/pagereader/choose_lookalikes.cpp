@@ -141,11 +141,12 @@ char observedPlace(const Box& cell, const LineMetrics& m) {
     return 'M';
 }
 
-// A cell whose longer side is at most 30 % of the pitch (or of the line's
-// height when larger): no letter, digit, kana or bracket is that small.
-bool isTinyCell(const Box& cell, const LineMetrics& m) {
+// Whether a cell's longer side is at most `percent` of the pitch (or of the
+// line's height when larger). At 30 % no letter, digit, kana or bracket is
+// that small; at 20 % only a full stop or a comma of Latin text is.
+bool isCellWithin(const Box& cell, const LineMetrics& m, int64_t percent) {
     const int64_t reference = std::max<int64_t>(m.pitch, std::max(m.box.height(), 1));
-    return std::max(cell.width(), cell.height()) * 100 <= reference * 30;
+    return std::max(cell.width(), cell.height()) * 100 <= reference * percent;
 }
 
 // Answers the engine gives for a small ring.
@@ -365,7 +366,7 @@ void chooseLookalikes(std::vector<LineChar>& chars, const LineMetrics& m) {
             // normalisation draws a comma of a few pixels as large as a
             // backslash or a bracket): the ideographic comma, or the full
             // stop when the engine saw a ring.
-            if (!replaced && observed == 'L' && markPlace(c.code) == 0 && isTinyCell(c.lineSpaceBox, m) &&
+            if (!replaced && observed == 'L' && markPlace(c.code) == 0 && isCellWithin(c.lineSpaceBox, m, 30) &&
                 !isKatakana(c.code) && !isHiragana(c.code)) {
                 c.code = isRingLike(c.code) ? 0x3002 : 0x3001;
                 c.choice = Choice::kSize;
@@ -432,11 +433,11 @@ void chooseLookalikes(std::vector<LineChar>& chars, const LineMetrics& m) {
     // thousands separator (taller than wide), whatever mark the engine saw;
     // the ideographic comma of an enumeration (１、２) is larger.
     for (size_t i = 1; i + 1 < chars.size(); ++i) {
-        auto digit = [](uint16_t code) { return (code >= 0xFF10 && code <= 0xFF19) || (code >= '0' && code <= '9'); };
         LineChar& c = chars[i];
-        if (!digit(chars[i - 1].code) || !digit(chars[i + 1].code) || observedPlace(c.lineSpaceBox, m) != 'L') continue;
-        const int64_t reference = std::max<int64_t>(m.pitch, std::max(m.box.height(), 1));
-        if (std::max(c.lineSpaceBox.width(), c.lineSpaceBox.height()) * 100 > reference * 20) continue;
+        if (kindOf(chars[i - 1].code) != 'D' || kindOf(chars[i + 1].code) != 'D' ||
+            observedPlace(c.lineSpaceBox, m) != 'L' || !isCellWithin(c.lineSpaceBox, m, 20)) {
+            continue;
+        }
         c.code = c.lineSpaceBox.width() * 10 >= c.lineSpaceBox.height() * 6 ? 0xFF0E : 0xFF0C;
         c.choice = Choice::kSize;
     }
