@@ -382,13 +382,14 @@ TEST(ReadPage, NarrowLettersMergedBesideLatinTextAreSplitBack) {
 TEST(ReadPage, WordsOfLatinTextAreSpaced) {
     if (!exists(kGothic)) GTEST_SKIP() << "IPA Gothic not installed";
     // Monospaced half-width letters: narrow ones stand far apart (ll, 1 and
-    // i); no space goes between Latin and Japanese text. The letter case of
+    // i); between Latin and Japanese text the drawn space is kept and none is
+    // added where there was none. The letter case of
     // o, s, w and x comes from their height against the tallest letter in a
     // line of Latin text alone, against the pitch beside Japanese text.
     const RenderedPage page = drawGothic({U"Hello World", U"Wolf is 1 mile 漢", U"CPUとRAM", U"SOX sox"}, 20);
     TruthRecogniser truth(page, 128);
     const ReadPage read = readAt128(page.image, truth);
-    EXPECT_EQ(pageText(read), "Hello World\nWolf is 1 mile漢\nCPUとRAM\nSOX sox\n");
+    EXPECT_EQ(pageText(read), "Hello World\nWolf is 1 mile 漢\nCPUとRAM\nSOX sox\n");
     ASSERT_EQ(read.lines.size(), 4u);
     const ReadChar& space = read.lines[0].chars[5];
     EXPECT_EQ(space.choice, Choice::kSpacing);
@@ -564,22 +565,26 @@ TEST(ChooseLookalikes, KanaOrKanjiByNeighbours) {
 }
 
 TEST(ChooseLookalikes, SmallLowMarkBetweenDigitsIsADecimalPointOrSeparator) {
-    // "1" mark "0" at a pitch of 40; the digits are 18 wide and 32 high.
+    // "1" mark "0" at a pitch of 40; the digits and letters are 18 wide and
+    // 32 high.
     const LineMetrics metrics{Box{0, 0, 400, 40}, 40, false};
     struct Case {
         const char* name;
-        uint16_t engine;
+        std::u16string engine;
         Box mark;
         std::u16string expected;
     };
     const Case cases[] = {
-        {"a round dot read as a full stop", 0x3002, Box{20, 33, 25, 38}, u"1.0"},
-        {"a small comma read as the ideographic one", 0x3001, Box{20, 32, 23, 38}, u"1,0"},
-        {"the ideographic comma of an enumeration stays", 0x3001, Box{19, 27, 29, 38}, u"１、０"},
+        {"a round dot read as a full stop", u"１。０", Box{20, 33, 25, 38}, u"1.0"},
+        {"a small comma read as the ideographic one", u"１、０", Box{20, 32, 23, 38}, u"1,0"},
+        {"the ideographic comma of an enumeration stays", u"１、０", Box{19, 27, 29, 38}, u"１、０"},
+        {"between letters a full stop", u"ｅ、ｔ", Box{20, 33, 25, 38}, u"e.t"},
+        {"between a letter and a digit", u"ｐ、５", Box{20, 33, 25, 38}, u"p.5"},
+        {"after kanji it stays", u"字、５", Box{20, 33, 25, 38}, u"字、５"},
     };
     for (const Case& c : cases) {
         std::vector<LineChar> chars(3);
-        const uint16_t codes[3] = {0xFF11, c.engine, 0xFF10};
+        const uint16_t codes[3] = {c.engine[0], c.engine[1], c.engine[2]};
         const Box boxes[3] = {Box{0, 6, 18, 38}, c.mark, Box{30, 6, 48, 38}};
         for (int i = 0; i < 3; ++i) {
             chars[i].lineSpaceBox = boxes[i];
@@ -618,6 +623,80 @@ TEST(ChooseLookalikes, LoneLetterBesideKanjiIsHalfWidthByItsDistance) {
         chars[1].guess.codes[0] = 0x68DF;
         chooseLookalikes(chars, metrics);
         EXPECT_EQ(chars[0].code, c.expected) << c.box.left;
+    }
+}
+
+TEST(ChooseLookalikes, LettersAmongKanaAndKanjiAreHalfWidthByTheLinesAdvance) {
+    // 漢字の (centres 20, 60, 100), the letters, then を日本 (centres from
+    // `after` on, 40 apart): kanji 36 wide at an advance of 40. The letters
+    // are 20 high, so by their height alone (1.05 x 20 = 21) a run advancing
+    // by 28 would count as full-width; and the pitch is taken as 48, against
+    // which a lone full-width letter 40 from each side would look half-width.
+    const LineMetrics metrics{Box{0, 0, 600, 40}, 48, false};
+    struct Case {
+        const char* name;
+        std::u16string letters;
+        std::vector<int32_t> centres;
+        int32_t after;
+        std::u16string expected;
+    };
+    const Case cases[] = {
+        {"a lone letter a space away from each side", u"Ｂ", {150}, 200, u"B"},
+        {"a lone full-width letter a whole advance away", u"Ｂ", {140}, 180, u"Ｂ"},
+        {"a lone letter spaced on one side only", u"Ｂ", {145}, 185, u"Ｂ"},
+        {"a lone letter 0.75 of the advance from each side", u"Ｂ", {130}, 160, u"B"},
+        {"a run advancing by 0.7", u"ＤＮＡ", {135, 163, 191}, 226, u"DNA"},
+        {"a run advancing by the whole advance", u"ＤＮＡ", {140, 180, 220}, 260, u"ＤＮＡ"},
+    };
+    for (const Case& c : cases) {
+        const std::u16string engine = u"漢字の" + c.letters + u"を日本";
+        std::vector<int32_t> centres = {20, 60, 100};
+        centres.insert(centres.end(), c.centres.begin(), c.centres.end());
+        for (int32_t k = 0; k < 3; ++k) centres.push_back(c.after + 40 * k);
+        std::vector<LineChar> chars(engine.size());
+        for (size_t i = 0; i < engine.size(); ++i) {
+            const bool letter = i >= 3 && i < 3 + c.letters.size();
+            const int32_t half = letter ? 8 : 18;
+            chars[i].lineSpaceBox = Box{centres[i] - half, letter ? 16 : 2, centres[i] + half, letter ? 36 : 38};
+            chars[i].guess.count = 1;
+            chars[i].guess.codes[0] = engine[i];
+        }
+        chooseLookalikes(chars, metrics);
+        std::u16string got;
+        for (size_t i = 3; i < 3 + c.letters.size(); ++i) got.push_back(chars[i].code);
+        EXPECT_EQ(got, c.expected) << c.name;
+    }
+}
+
+TEST(ChooseLookalikes, ARingBesideALetterIsTheLetterUnlessItIsTiny) {
+    // "l", a low ring, then a third cell, at a pitch of 40; the engine read
+    // the ring as ｏ with 。 close behind.
+    const LineMetrics metrics{Box{0, 0, 400, 40}, 40, false};
+    struct Case {
+        const char* name;
+        uint16_t before;
+        Box ring;
+        uint16_t expected;
+    };
+    const Case cases[] = {
+        {"an x-height ring after a letter", 0xFF4C, Box{14, 22, 28, 38}, 0xFF4F},
+        {"a tiny ring after a letter", 0xFF4C, Box{14, 30, 22, 38}, 0x3002},
+        {"an x-height ring after kanji", 0x5B57, Box{14, 22, 28, 38}, 0x3002},
+    };
+    for (const Case& c : cases) {
+        std::vector<LineChar> chars(2);
+        chars[0].lineSpaceBox = c.before == 0xFF4C ? Box{4, 6, 10, 38} : Box{0, 2, 12, 38};
+        chars[0].guess.count = 1;
+        chars[0].guess.codes[0] = c.before;
+        chars[1].lineSpaceBox = c.ring;
+        chars[1].guess.count = 2;
+        chars[1].guess.codes[0] = 0xFF4F;
+        chars[1].guess.scores[0] = 30;
+        chars[1].guess.codes[1] = 0x3002;
+        chars[1].guess.scores[1] = 40;
+        chooseLookalikes(chars, metrics);
+        const uint16_t got = chars[1].code == 'o' ? 0xFF4F : chars[1].code;
+        EXPECT_EQ(got, c.expected) << c.name;
     }
 }
 

@@ -345,14 +345,23 @@ bool isKanji(uint16_t code) {
 void chooseLookalikes(std::vector<LineChar>& chars, const LineMetrics& m) {
     const CaseByHeight letterCase(chars, m);
     // Pass 1: the engine's best, then what size and length tell.
-    for (LineChar& c : chars) {
+    auto latinLetterAt = [&chars](size_t k) {
+        if (k >= chars.size() || chars[k].guess.count == 0) return false;
+        const char kind = kindOf(chars[k].guess.codes[0]);
+        return kind == 'U' || kind == 'W';
+    };
+    for (size_t i = 0; i < chars.size(); ++i) {
+        LineChar& c = chars[i];
         c.code = c.guess.count > 0 ? c.guess.codes[0] : 0x0020;
         c.choice = Choice::kEngine;
         // A small cell whose best candidate is not a mark of its place (the
         // engine sees 。, ° and Ｏ alike): the next candidate, not far behind,
-        // that is one.
+        // that is one. A ring read as o or 0 beside a letter and larger than
+        // a full stop is the letter ("Hello", "Windows").
         const char observed = observedPlace(c.lineSpaceBox, m);
-        if (observed != 0 && markPlace(c.code) != observed) {
+        const bool ringLetter = isRingLike(c.code) && isLatinKind(kindOf(c.code)) &&
+                                (latinLetterAt(i - 1) || latinLetterAt(i + 1)) && !isCellWithin(c.lineSpaceBox, m, 30);
+        if (observed != 0 && markPlace(c.code) != observed && !ringLetter) {
             bool replaced = false;
             for (int k = 1; k < c.guess.count && c.guess.scores[k] <= c.guess.scores[0] + 40; ++k) {
                 if (markPlace(c.guess.codes[k]) == observed) {
@@ -431,10 +440,12 @@ void chooseLookalikes(std::vector<LineChar>& chars, const LineMetrics& m) {
     }
     // A small low mark between two digits is a decimal point (round) or a
     // thousands separator (taller than wide), whatever mark the engine saw;
-    // the ideographic comma of an enumeration (１、２) is larger.
+    // the ideographic comma of an enumeration (１、２) is larger. Between
+    // letters and digits it is a full stop or a comma the same way
+    // ("file.txt", "No.5").
     for (size_t i = 1; i + 1 < chars.size(); ++i) {
         LineChar& c = chars[i];
-        if (kindOf(chars[i - 1].code) != 'D' || kindOf(chars[i + 1].code) != 'D' ||
+        if (!isLatinKind(kindOf(chars[i - 1].code)) || !isLatinKind(kindOf(chars[i + 1].code)) ||
             observedPlace(c.lineSpaceBox, m) != 'L' || !isCellWithin(c.lineSpaceBox, m, 20)) {
             continue;
         }
@@ -445,11 +456,34 @@ void chooseLookalikes(std::vector<LineChar>& chars, const LineMetrics& m) {
     // only the full-width forms. In a run of two or more, half-width ones
     // advance (centre to centre) by about 0.7 of the run's tallest character
     // (cap height, digit height), full-width ones by about 1.4; 1.05 parts
-    // them ("2026年" against "２０２６年"). A lone one between kana or kanji,
-    // whose inks are centred in their cells: a half-width letter or digit stands
-    // about 0.75 of the pitch from such a neighbour's centre, a full-width
-    // one a whole pitch; 0.875 parts them ("B棟" against "Ｂ棟").
+    // them ("2026年" against "２０２６年"). Where the line has kana and kanji
+    // side by side, their advance is the firmer measure: full-width runs
+    // advance by 0.97 to 1.03 of it, half-width ones by at most 0.82 except
+    // runs of W and M (ten faces, 16 to 48 px), and 0.92 parts them. A lone
+    // one between kana or kanji, whose inks are centred in their cells: a
+    // half-width letter or digit stands about 0.75 of the pitch from such a
+    // neighbour's centre, a full-width one a whole pitch; 0.875 parts them
+    // ("B棟" against "Ｂ棟"). Where the line's kana and kanji advance is
+    // known, the bounds are in its units: half-width when no neighbour is
+    // more than 0.9 of it away, or, with a space on either side, when each
+    // is at least 1.08 of it away ("の B を"); full-width ones stood 0.96
+    // to 1.0 of it from their farther neighbour and at most 1.0 from the
+    // nearer one, in ten faces at 16 to 48 px.
     if (!m.vertical) {
+        auto kanaOrKanji = [](uint16_t code) { return isKanji(code) || isHiragana(code) || isKatakana(code); };
+        std::vector<int64_t> twiceAdvances;
+        for (size_t k = 1; k < chars.size(); ++k) {
+            if (!kanaOrKanji(chars[k - 1].code) || !kanaOrKanji(chars[k].code)) continue;
+            const Box& a = chars[k - 1].lineSpaceBox;
+            const Box& b = chars[k].lineSpaceBox;
+            twiceAdvances.push_back((int64_t{b.left} + b.right) - (int64_t{a.left} + a.right));
+        }
+        int64_t twiceAdvance = 0;
+        if (twiceAdvances.size() >= 2) {
+            std::nth_element(twiceAdvances.begin(), twiceAdvances.begin() + twiceAdvances.size() / 2,
+                             twiceAdvances.end());
+            twiceAdvance = twiceAdvances[twiceAdvances.size() / 2];
+        }
         size_t i = 0;
         while (i < chars.size()) {
             auto wideAscii = [](uint16_t code) { return code >= 0xFF01 && code <= 0xFF5E; };
@@ -470,16 +504,19 @@ void chooseLookalikes(std::vector<LineChar>& chars, const LineMetrics& m) {
                 const Box& box = chars[i].lineSpaceBox;
                 int neighbours = 0;
                 bool near = true;
+                bool spaced = twiceAdvance > 0;
                 for (long k : {static_cast<long>(i) - 1, static_cast<long>(i) + 1}) {
                     if (k < 0 || k >= static_cast<long>(chars.size())) continue;
                     const uint16_t code = chars[static_cast<size_t>(k)].code;
-                    if (!isKanji(code) && !isHiragana(code) && !isKatakana(code)) continue;
+                    if (!kanaOrKanji(code)) continue;
                     const Box& other = chars[static_cast<size_t>(k)].lineSpaceBox;
                     const int64_t twice = std::abs((int64_t{other.left} + other.right) - (int64_t{box.left} + box.right));
                     ++neighbours;
-                    near = near && twice * 1000 <= int64_t{m.pitch} * 1750;
+                    near = near && (twiceAdvance > 0 ? twice * 100 <= twiceAdvance * 90
+                                                     : twice * 1000 <= int64_t{m.pitch} * 1750);
+                    spaced = spaced && twice * 100 >= twiceAdvance * 108;
                 }
-                if (neighbours > 0 && near) {
+                if (neighbours > 0 && (near || spaced)) {
                     chars[i].code = static_cast<uint16_t>(chars[i].code - 0xFEE0);
                     chars[i].choice = Choice::kSize;
                 }
@@ -489,8 +526,12 @@ void chooseLookalikes(std::vector<LineChar>& chars, const LineMetrics& m) {
                 const int64_t span = (int64_t{last.left} + last.right) - (int64_t{first.left} + first.right);
                 int64_t tallest = 1;
                 for (size_t k = i; k < end; ++k) tallest = std::max<int64_t>(tallest, chars[k].lineSpaceBox.height());
-                // span / 2 / (count - 1) <= 1.05 tallest
-                if (span * 100 <= tallest * 210 * static_cast<int64_t>(end - i - 1)) {
+                // span / 2 / (count - 1) <= 1.05 tallest, or below 0.92 of the
+                // kana and kanji advance where the line has one.
+                const int64_t gaps = static_cast<int64_t>(end - i - 1);
+                const bool half = twiceAdvance > 0 ? span * 100 < twiceAdvance * 92 * gaps
+                                                   : span * 100 <= tallest * 210 * gaps;
+                if (half) {
                     for (size_t k = i; k < end; ++k) {
                         chars[k].code = static_cast<uint16_t>(chars[k].code - 0xFEE0);
                         chars[k].choice = Choice::kSize;

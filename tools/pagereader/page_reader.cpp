@@ -183,9 +183,11 @@ std::vector<Cell> splitLatinMerges(const std::vector<Cell>& cells, const std::ve
 // a space stands where the centres are at least 1.45 a apart and the inks
 // at least 0.6 a. Letters of a word meet only one of the two, even the
 // narrow ones of a monospaced face ("ll", "1.") and the wide ones of a
-// proportional face ("Wo"). Spaces between Japanese and Latin text are not
-// inserted, as print sets them both ways. A space is a character without
-// candidates whose box is the gap across the line.
+// proportional face ("Wo"). Between a half-width character and a kana or
+// kanji, print sets a space or none, so the ink decides: a space stands
+// where the inks are at least 0.43 pitch apart (without a space, the gap
+// reached that only beside the narrow i and ) of monospaced faces). A space
+// is a character without candidates whose box is the gap across the line.
 std::vector<LineChar> withWordSpaces(const std::vector<LineChar>& chars, const LineMetrics& m) {
     if (m.vertical) return chars;
     auto halfWidth = [](uint16_t code) { return code >= 0x21 && code <= 0x7E; };
@@ -207,14 +209,24 @@ std::vector<LineChar> withWordSpaces(const std::vector<LineChar>& chars, const L
         twiceAdvance = m.pitch;
     }
     if (twiceAdvance <= 0) return chars;
+    auto kanaOrKanji = [](uint16_t code) {
+        return code != 0x30FB && (isHiragana(code) || isKatakana(code) || isKanji(code));
+    };
     std::vector<LineChar> out;
     for (size_t i = 0; i < chars.size(); ++i) {
-        if (i > 0 && halfWidth(chars[i - 1].code) && halfWidth(chars[i].code)) {
+        const uint16_t before = i > 0 ? chars[i - 1].code : 0;
+        const uint16_t here = chars[i].code;
+        const bool latin = i > 0 && halfWidth(before) && halfWidth(here);
+        const bool mixed =
+            i > 0 && ((halfWidth(before) && kanaOrKanji(here)) || (kanaOrKanji(before) && halfWidth(here)));
+        if (latin || mixed) {
             const Box& a = chars[i - 1].lineSpaceBox;
             const Box& b = chars[i].lineSpaceBox;
             const int64_t twiceGap = 2 * (int64_t{b.left} - a.right);
             const int64_t twiceCentres = (int64_t{b.left} + b.right) - (int64_t{a.left} + a.right);
-            if (twiceCentres * 100 >= twiceAdvance * 145 && twiceGap * 10 >= twiceAdvance * 6) {
+            const bool spaced = latin ? twiceCentres * 100 >= twiceAdvance * 145 && twiceGap * 10 >= twiceAdvance * 6
+                                      : twiceGap * 100 >= int64_t{m.pitch} * 2 * 43;
+            if (spaced) {
                 LineChar space;
                 space.lineSpaceBox = Box{a.right, m.box.top, b.left, m.box.bottom};
                 space.code = 0x0020;
