@@ -457,6 +457,31 @@ TEST(ReadPage, BoxesInWhichTheEngineFindsNoInkAreDropped) {
     EXPECT_EQ(pageText(read), "今日は\n晴れ\n");
 }
 
+TEST(ReadPage, AHairlineBarTheEngineFindsEmptyIsKeptByItsLength) {
+    if (!exists(kGothic)) GTEST_SKIP() << "IPA Gothic not installed";
+    // The engine's smoothing erases the thin bars of a light face: here it
+    // answers its empty-box code for every box 4 pixels high or less. Between letters the
+    // bar is still the hyphen; a line of a bar alone (a rule) is no line.
+    const RenderedPage page = drawGothic({U"ＣＤ－ＲＯＭです", U"－"}, 40);
+    class BarsReadEmpty : public TruthRecogniser {
+    public:
+        using TruthRecogniser::TruthRecogniser;
+        int32_t recognise(const PackedGlyph& glyph, bool vertical, CharGuess* guess) override {
+            const int32_t status = TruthRecogniser::recognise(glyph, vertical, guess);
+            if (glyph.height <= 4) {
+                guess->codes[0] = 0x0020;
+                guess->scores[0] = 254;
+            }
+            return status;
+        }
+    };
+    BarsReadEmpty truth(page, 128);
+    const ReadPage read = readAt128(page.image, truth);
+    EXPECT_EQ(pageText(read), "ＣＤ－ＲＯＭです\n");
+    ASSERT_EQ(read.lines.size(), 1u);
+    EXPECT_EQ(read.lines[0].chars[2].guess.count, 0);
+}
+
 TEST(ReadPage, DustBetweenLinesAndCharactersIsDropped) {
     if (!exists(kGothic)) GTEST_SKIP() << "IPA Gothic not installed";
     RenderOptions o;

@@ -352,7 +352,13 @@ void chooseLookalikes(std::vector<LineChar>& chars, const LineMetrics& m) {
     };
     for (size_t i = 0; i < chars.size(); ++i) {
         LineChar& c = chars[i];
-        c.code = c.guess.count > 0 ? c.guess.codes[0] : 0x0020;
+        if (c.guess.count == 0) {
+            // A bar too thin for the engine: long or short by its length.
+            c.code = c.lineSpaceBox.width() * 100 >= int64_t{m.pitch} * 70 ? 0x30FC : 0xFF0D;
+            c.choice = Choice::kBarLength;
+            continue;
+        }
+        c.code = c.guess.codes[0];
         c.choice = Choice::kEngine;
         // A small cell whose best candidate is not a mark of its place (the
         // engine sees 。, ° and Ｏ alike): the next candidate, not far behind,
@@ -470,7 +476,11 @@ void chooseLookalikes(std::vector<LineChar>& chars, const LineMetrics& m) {
     // to 1.0 of it from their farther neighbour and at most 1.0 from the
     // nearer one, in ten faces at 16 to 48 px.
     if (!m.vertical) {
-        auto kanaOrKanji = [](uint16_t code) { return isKanji(code) || isHiragana(code) || isKatakana(code); };
+        // The advance: the lower median over neighbouring kana and kanji (a
+        // long vowel mark may be a bar between letters), from two pairs on.
+        auto kanaOrKanji = [](uint16_t code) {
+            return code != 0x30FC && (isKanji(code) || isHiragana(code) || isKatakana(code));
+        };
         std::vector<int64_t> twiceAdvances;
         for (size_t k = 1; k < chars.size(); ++k) {
             if (!kanaOrKanji(chars[k - 1].code) || !kanaOrKanji(chars[k].code)) continue;
@@ -480,9 +490,9 @@ void chooseLookalikes(std::vector<LineChar>& chars, const LineMetrics& m) {
         }
         int64_t twiceAdvance = 0;
         if (twiceAdvances.size() >= 2) {
-            std::nth_element(twiceAdvances.begin(), twiceAdvances.begin() + twiceAdvances.size() / 2,
-                             twiceAdvances.end());
-            twiceAdvance = twiceAdvances[twiceAdvances.size() / 2];
+            const auto median = twiceAdvances.begin() + (twiceAdvances.size() - 1) / 2;
+            std::nth_element(twiceAdvances.begin(), median, twiceAdvances.end());
+            twiceAdvance = *median;
         }
         size_t i = 0;
         while (i < chars.size()) {

@@ -302,18 +302,32 @@ int32_t readInkPage(const InkImage& ink, const ReadOptions& options, CharRecogni
 
         // A box in which the engine finds no ink (its smoothing removes a
         // speck of a few pixels) is not a character; a line of such boxes
-        // is no line.
+        // is no line. Only a bar along a horizontal line, at least a quarter
+        // pitch long and four times as long as thick, is kept without
+        // candidates: the smoothing removes the hairline hyphen of a light
+        // face too (ＣＤ－ＲＯＭ). A line of nothing but such bars is no line
+        // either (a bar alone sets the pitch to its thickness and is cut into
+        // pieces that are no bars, but a speck beside it can make the line
+        // taller).
         std::vector<LineChar> lineChars;
         for (const Cell& cell : cells) {
             const CharGuess& guess = reader.guess(cell);
-            if (guess.count == 1 && guess.codes[0] == 0x0020 && guess.scores[0] == 254) continue;
             LineChar c;
             c.lineSpaceBox = cell.box;
-            c.guess = guess;
+            if (guess.count == 1 && guess.codes[0] == 0x0020 && guess.scores[0] == 254) {
+                const Box& b = cell.box;
+                const bool bar = !options.vertical && b.width() * 4 >= int64_t{pitch} &&
+                                 b.width() >= int64_t{b.height()} * 4;
+                if (!bar) continue;
+            } else {
+                c.guess = guess;
+            }
             lineChars.push_back(c);
         }
         if (reader.status() != kPageOk) return reader.status();
-        if (lineChars.empty()) continue;
+        if (std::all_of(lineChars.begin(), lineChars.end(), [](const LineChar& c) { return c.guess.count == 0; })) {
+            continue;
+        }
         const LineMetrics metrics{line.box, pitch, options.vertical};
         chooseLookalikes(lineChars, metrics);
         lineChars = withWordSpaces(lineChars, metrics);
