@@ -379,6 +379,33 @@ TEST(ReadPage, NarrowLettersMergedBesideLatinTextAreSplitBack) {
     EXPECT_EQ(pageText(readAt128(page.image, truth)), "Hello川\n");
 }
 
+TEST(ReadPage, PlainStrokesMergedIntoALetterOfOnePieceAreSplitBack) {
+    if (!exists(kGothic)) GTEST_SKIP() << "IPA Gothic not installed";
+    const RenderedPage page = drawGothic({U"Hello川"});
+    // The union of the two l reads as Ｈ, better (10) than either l alone
+    // (30); an Ｈ is one piece of ink, so two strokes side by side are not it.
+    const Box& a = page.chars[2].ink;
+    const Box& b = page.chars[3].ink;
+    const Box both{a.left, std::min(a.top, b.top), b.right, std::max(a.bottom, b.bottom)};
+    class UnionReadsH : public TruthRecogniser {
+    public:
+        UnionReadsH(const RenderedPage& page, Box both) : TruthRecogniser(page, 128, 50), both_(both) {}
+        int32_t recognise(const PackedGlyph& glyph, bool vertical, CharGuess* guess) override {
+            const int32_t status = TruthRecogniser::recognise(glyph, vertical, guess);
+            if (guess->codes[0] == '?' && glyph.width == both_.width() && glyph.height == both_.height()) {
+                guess->codes[0] = 0xFF28;
+                guess->scores[0] = 10;
+            }
+            return status;
+        }
+
+    private:
+        Box both_;
+    };
+    UnionReadsH truth(page, both);
+    EXPECT_EQ(pageText(readAt128(page.image, truth)), "Hello川\n");
+}
+
 TEST(ReadPage, WordsOfLatinTextAreSpaced) {
     if (!exists(kGothic)) GTEST_SKIP() << "IPA Gothic not installed";
     // Monospaced half-width letters: narrow ones stand far apart (ll, 1 and

@@ -126,6 +126,15 @@ bool isLatinAnswer(uint16_t code) {
 
 bool readsLatin(const CharGuess& g) { return g.count > 0 && isLatinAnswer(g.codes[0]); }
 
+// The plain upright stroke as the engine answers it: ｌ, Ｉ, １, ｜.
+bool isPlainStroke(uint16_t code) { return code == 0xFF4C || code == 0xFF29 || code == 0xFF11 || code == 0xFF5C; }
+
+// Full-width letters and digits whose glyph is one piece of ink.
+bool isOnePieceLatin(uint16_t code) {
+    return (code >= 0xFF10 && code <= 0xFF19) || (code >= 0xFF21 && code <= 0xFF3A) ||
+           (code >= 0xFF41 && code <= 0xFF5A && code != 0xFF49 && code != 0xFF4A);
+}
+
 // Narrow letters side by side ("ll", "1.") fit the pitch of the line's kanji
 // and can merge into one box that the engine still finds a fair character
 // (且, Ｌ). Beside Latin text such a box is split back into its pieces when
@@ -157,11 +166,19 @@ std::vector<Cell> splitLatinMerges(const std::vector<Cell>& cells, const std::ve
         if (latinBeside && cell.components.size() >= 2) parts = findAtoms(components, cell.components);
         bool split = parts.size() >= 2;
         if (split) {
-            const int32_t whole = bestScore(reader.guess(cell));
+            const CharGuess& wholeGuess = reader.guess(cell);
+            const int32_t whole = bestScore(wholeGuess);
+            // A letter or digit printed in one piece of ink (any but i and
+            // j) is not several plain strokes side by side: then the strokes
+            // need only read well ("ll" read as Ｈ). Other pieces may be a
+            // letter whose hairlines broke (a ring in two arcs).
+            const bool onePiece = wholeGuess.count > 0 && isOnePieceLatin(wholeGuess.codes[0]);
             for (const Cell& part : parts) {
                 if (isLowMark(part)) continue;
                 const CharGuess& g = reader.guess(part);
-                if (!readsLatin(g) || bestScore(g) > kGoodScore || bestScore(g) + kSplitMargin >= whole) {
+                const bool stroke = g.count > 0 && isPlainStroke(g.codes[0]);
+                if (!readsLatin(g) || bestScore(g) > kGoodScore ||
+                    (!(onePiece && stroke) && bestScore(g) + kSplitMargin >= whole)) {
                     split = false;
                     break;
                 }
