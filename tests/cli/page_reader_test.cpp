@@ -406,6 +406,29 @@ TEST(ReadPage, PlainStrokesMergedIntoALetterOfOnePieceAreSplitBack) {
     EXPECT_EQ(pageText(readAt128(page.image, truth)), "Hello川\n");
 }
 
+TEST(ReadPage, TinyMarksAreFullStopsOrCommasByTheirInksMirrorImage) {
+    if (!exists(kGothic)) GTEST_SKIP() << "IPA Gothic not installed";
+    // The bars make the line tall enough for the marks to count as tiny.
+    const RenderedPage page = drawGothic({U"｜あ。い、う｜"});
+    // The engine answers 工 for every box of 12 x 12 pixels or less, as it
+    // does for a full stop of a few pixels: the ring looks the same
+    // mirrored, the comma's slant does not.
+    class TinyReadsAsKanji : public TruthRecogniser {
+    public:
+        using TruthRecogniser::TruthRecogniser;
+        int32_t recognise(const PackedGlyph& glyph, bool vertical, CharGuess* guess) override {
+            const int32_t status = TruthRecogniser::recognise(glyph, vertical, guess);
+            if (glyph.width <= 12 && glyph.height <= 12) {
+                guess->count = 1;
+                guess->codes[0] = 0x5DE5;
+            }
+            return status;
+        }
+    };
+    TinyReadsAsKanji truth(page, 128);
+    EXPECT_EQ(pageText(readAt128(page.image, truth)), "｜あ。い、う｜\n");
+}
+
 TEST(ReadPage, WordsOfLatinTextAreSpaced) {
     if (!exists(kGothic)) GTEST_SKIP() << "IPA Gothic not installed";
     // Monospaced half-width letters: narrow ones stand far apart (ll, 1 and
@@ -548,6 +571,7 @@ TEST(ChooseLookalikes, LetterCaseBarLengthAndMarksBySizeAndPlace) {
         Box box;
         std::u16string others;
         uint16_t expected;
+        int32_t mirrorOverlap = -1;
     };
     const Case cases[] = {
         {"x-height c is lower case", 'C', Box{0, 16, 18, 36}, u"", 'c'},
@@ -568,10 +592,13 @@ TEST(ChooseLookalikes, LetterCaseBarLengthAndMarksBySizeAndPlace) {
         {"a tiny low bracket is the ideographic comma", 0x300D, Box{0, 31, 9, 39}, u"", 0x3001},
         {"a tiny low ring letter is a full stop", 0xFF2F, Box{0, 30, 9, 39}, u"", 0x3002},
         {"a low small kana stays", 0x3063, Box{0, 20, 18, 38}, u"", 0x3063},
+        {"a tiny low mark the same mirrored is a full stop", 0x5DE5, Box{0, 30, 8, 38}, u"", 0x3002, 90},
+        {"a tiny low slanted ring is the ideographic comma", 0xFF2F, Box{0, 30, 8, 38}, u"", 0x3001, 30},
     };
     for (const Case& c : cases) {
         std::vector<LineChar> chars(1);
         chars[0].lineSpaceBox = c.box;
+        chars[0].mirrorOverlap = c.mirrorOverlap;
         CharGuess& g = chars[0].guess;
         g.codes[0] = c.engine;
         g.scores[0] = 30;

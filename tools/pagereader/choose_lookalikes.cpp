@@ -379,11 +379,15 @@ void chooseLookalikes(std::vector<LineChar>& chars, const LineMetrics& m) {
             }
             // A tiny low cell read as something that is no mark (the
             // normalisation draws a comma of a few pixels as large as a
-            // backslash or a bracket): the ideographic comma, or the full
-            // stop when the engine saw a ring.
+            // backslash or a bracket): the full stop when its ink looks the
+            // same mirrored (at 60 % overlap, 3 of 180 full stops and commas
+            // of ten faces at 15 to 32 px fell on the wrong side), else the
+            // ideographic comma; unmeasured, the full stop when the engine
+            // saw a ring.
             if (!replaced && observed == 'L' && markPlace(c.code) == 0 && isCellWithin(c.lineSpaceBox, m, 30) &&
                 !isKatakana(c.code) && !isHiragana(c.code)) {
-                c.code = isRingLike(c.code) ? 0x3002 : 0x3001;
+                const bool round = c.mirrorOverlap >= 0 ? c.mirrorOverlap >= 60 : isRingLike(c.code);
+                c.code = round ? 0x3002 : 0x3001;
                 c.choice = Choice::kSize;
                 continue;
             }

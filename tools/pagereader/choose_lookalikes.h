@@ -32,6 +32,11 @@ struct LineChar {
     CharGuess guess;
     uint16_t code = 0x0020;  // the chosen character
     Choice choice = Choice::kEngine;
+    // For a cell of at most 32 x 32 pixels: the share (percent) of its ink
+    // that its mirror images, left to right and top to bottom, overlap on
+    // average; -1 when not measured. A ring is near 100, a comma's slant
+    // far below.
+    int32_t mirrorOverlap = -1;
 };
 
 // Line metrics the size rules compare against, in line coordinates.

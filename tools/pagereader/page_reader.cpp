@@ -129,6 +129,22 @@ bool readsLatin(const CharGuess& g) { return g.count > 0 && isLatinAnswer(g.code
 // The plain upright stroke as the engine answers it: ｌ, Ｉ, １, ｜.
 bool isPlainStroke(uint16_t code) { return code == 0xFF4C || code == 0xFF29 || code == 0xFF11 || code == 0xFF5C; }
 
+// How much of a small box's ink its mirror images overlap, in percent
+// (see LineChar); -1 for a box larger than 32 x 32 or without ink.
+int32_t mirrorOverlap(const InkImage& ink, const Box& box) {
+    if (box.width() > 32 || box.height() > 32 || box.width() <= 0 || box.height() <= 0) return -1;
+    int32_t total = 0;
+    int32_t overlap = 0;
+    for (int32_t y = box.top; y < box.bottom; ++y) {
+        for (int32_t x = box.left; x < box.right; ++x) {
+            if (ink.at(x, y) == 0) continue;
+            ++total;
+            overlap += ink.at(box.left + box.right - 1 - x, y) + ink.at(x, box.top + box.bottom - 1 - y);
+        }
+    }
+    return total > 0 ? overlap * 50 / total : -1;
+}
+
 // Full-width letters and digits whose glyph is one piece of ink.
 bool isOnePieceLatin(uint16_t code) {
     return (code >= 0xFF10 && code <= 0xFF19) || (code >= 0xFF21 && code <= 0xFF3A) ||
@@ -331,6 +347,7 @@ int32_t readInkPage(const InkImage& ink, const ReadOptions& options, CharRecogni
             const CharGuess& guess = reader.guess(cell);
             LineChar c;
             c.lineSpaceBox = cell.box;
+            c.mirrorOverlap = mirrorOverlap(lineInk, cell.box);
             if (guess.count == 1 && guess.codes[0] == 0x0020 && guess.scores[0] == 254) {
                 const Box& b = cell.box;
                 const bool bar = !options.vertical && b.width() * 4 >= int64_t{pitch} &&
