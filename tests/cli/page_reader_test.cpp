@@ -594,6 +594,7 @@ TEST(ChooseLookalikes, LetterCaseBarLengthAndMarksBySizeAndPlace) {
         {"a low small kana stays", 0x3063, Box{0, 20, 18, 38}, u"", 0x3063},
         {"a tiny low mark the same mirrored is a full stop", 0x5DE5, Box{0, 30, 8, 38}, u"", 0x3002, 90},
         {"a tiny low slanted ring is the ideographic comma", 0xFF2F, Box{0, 30, 8, 38}, u"", 0x3001, 30},
+        {"a low dot with no better candidate but slanted ink is a comma", 0x30FB, Box{0, 34, 5, 39}, u"", 0x3001, 30},
     };
     for (const Case& c : cases) {
         std::vector<LineChar> chars(1);

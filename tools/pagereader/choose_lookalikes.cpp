@@ -392,9 +392,13 @@ void chooseLookalikes(std::vector<LineChar>& chars, const LineMetrics& m) {
                 continue;
             }
             // A round mark the engine placed wrong, with nothing better among
-            // its candidates (tiny print): the usual mark of that place.
+            // its candidates (tiny print): the usual mark of that place, low
+            // down the full stop, or the comma when a tiny one's ink is
+            // slanted (mirror overlap as above).
             if (!replaced && markPlace(c.code) != 0 && observed != 'H') {
-                c.code = observed == 'L' ? 0x3002 : 0x30FB;
+                const bool slanted =
+                    c.mirrorOverlap >= 0 && c.mirrorOverlap < 60 && isCellWithin(c.lineSpaceBox, m, 30);
+                c.code = observed == 'L' ? (slanted ? 0x3001 : 0x3002) : 0x30FB;
                 c.choice = Choice::kSize;
             }
             if (replaced || markPlace(c.code) != 0) continue;
