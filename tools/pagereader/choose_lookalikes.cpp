@@ -342,6 +342,10 @@ bool isKanji(uint16_t code) {
     return (code >= 0x4E00 && code <= 0x9FFF) || (code >= 0x3400 && code <= 0x4DBF) || code == 0x3005;
 }
 
+bool isKanaOrKanjiLetter(uint16_t code) {
+    return code != 0x30FB && code != 0x30FC && (isHiragana(code) || isKatakana(code) || isKanji(code));
+}
+
 void chooseLookalikes(std::vector<LineChar>& chars, const LineMetrics& m) {
     const CaseByHeight letterCase(chars, m);
     // Pass 1: the engine's best, then what size and length tell.
@@ -484,14 +488,11 @@ void chooseLookalikes(std::vector<LineChar>& chars, const LineMetrics& m) {
     // to 1.0 of it from their farther neighbour and at most 1.0 from the
     // nearer one, in ten faces at 16 to 48 px.
     if (!m.vertical) {
-        // The advance: the lower median over neighbouring kana and kanji (a
-        // long vowel mark may be a bar between letters), from two pairs on.
-        auto kanaOrKanji = [](uint16_t code) {
-            return code != 0x30FC && (isKanji(code) || isHiragana(code) || isKatakana(code));
-        };
+        // The advance: the lower median over neighbouring kana and kanji,
+        // from two pairs on.
         std::vector<int64_t> twiceAdvances;
         for (size_t k = 1; k < chars.size(); ++k) {
-            if (!kanaOrKanji(chars[k - 1].code) || !kanaOrKanji(chars[k].code)) continue;
+            if (!isKanaOrKanjiLetter(chars[k - 1].code) || !isKanaOrKanjiLetter(chars[k].code)) continue;
             const Box& a = chars[k - 1].lineSpaceBox;
             const Box& b = chars[k].lineSpaceBox;
             twiceAdvances.push_back((int64_t{b.left} + b.right) - (int64_t{a.left} + a.right));
@@ -526,7 +527,7 @@ void chooseLookalikes(std::vector<LineChar>& chars, const LineMetrics& m) {
                 for (long k : {static_cast<long>(i) - 1, static_cast<long>(i) + 1}) {
                     if (k < 0 || k >= static_cast<long>(chars.size())) continue;
                     const uint16_t code = chars[static_cast<size_t>(k)].code;
-                    if (!kanaOrKanji(code)) continue;
+                    if (!isKanaOrKanjiLetter(code)) continue;
                     const Box& other = chars[static_cast<size_t>(k)].lineSpaceBox;
                     const int64_t twice = std::abs((int64_t{other.left} + other.right) - (int64_t{box.left} + box.right));
                     ++neighbours;

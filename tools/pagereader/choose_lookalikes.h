@@ -56,6 +56,9 @@ bool isSmallKana(uint16_t code);
 bool isKatakana(uint16_t code);
 bool isHiragana(uint16_t code);
 bool isKanji(uint16_t code);
+// Kana and kanji proper, without the middle dot and the long vowel mark:
+// punctuation stands off the middle of its cell, and a bar may be a hyphen.
+bool isKanaOrKanjiLetter(uint16_t code);
 
 }  // namespace nokari::page
 

@@ -242,16 +242,13 @@ std::vector<LineChar> withWordSpaces(const std::vector<LineChar>& chars, const L
         twiceAdvance = m.pitch;
     }
     if (twiceAdvance <= 0) return chars;
-    auto kanaOrKanji = [](uint16_t code) {
-        return code != 0x30FB && (isHiragana(code) || isKatakana(code) || isKanji(code));
-    };
     std::vector<LineChar> out;
     for (size_t i = 0; i < chars.size(); ++i) {
         const uint16_t before = i > 0 ? chars[i - 1].code : 0;
         const uint16_t here = chars[i].code;
         const bool latin = i > 0 && halfWidth(before) && halfWidth(here);
         const bool mixed =
-            i > 0 && ((halfWidth(before) && kanaOrKanji(here)) || (kanaOrKanji(before) && halfWidth(here)));
+            i > 0 && ((halfWidth(before) && isKanaOrKanjiLetter(here)) || (isKanaOrKanjiLetter(before) && halfWidth(here)));
         if (latin || mixed) {
             const Box& a = chars[i - 1].lineSpaceBox;
             const Box& b = chars[i].lineSpaceBox;
