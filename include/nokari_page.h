@@ -26,6 +26,7 @@
  *   NOKARI_IMAGE_CANNOT_OPEN     40  the image file is missing or unreadable
  *   NOKARI_IMAGE_MALFORMED       41  truncated or corrupt image data
  *   NOKARI_IMAGE_UNSUPPORTED     42  not PNG, TIFF or PBM/PGM/PPM/PAM
+ * NOKARI_BAD_ARGUMENT also answers a page beyond the last of an image file.
  */
 #ifndef NOKARI_PAGE_H
 #define NOKARI_PAGE_H
@@ -95,11 +96,15 @@ typedef struct NokariPage {
     const NokariPageLine* lines;
 } NokariPage;
 
-/* A grey image: 0 black .. 255 white, `width` bytes a row, no padding. */
+/* A grey image: 0 black .. 255 white, `width` bytes a row, no padding;
+ * one page of an image file. The library hands out pointers only, so
+ * members are added at the end. */
 typedef struct NokariImage {
     int32_t width;
     int32_t height;
     const uint8_t* pixels;
+    int32_t pageCount; /* pages in the file: TIFF its directories, PNG and
+                          PBM/PGM/PPM/PAM 1 */
 } NokariImage;
 
 /* Reads a page. grey: `height` rows of `stride` bytes, the first `width` of
@@ -134,10 +139,26 @@ NOKARI_PAGE_API void nokari_page_free(NokariPage** page);
  * Answers the full length without the zero, so a caller can size its buffer. */
 NOKARI_PAGE_API size_t nokari_page_text(const NokariPage* page, char* buffer, size_t size);
 
-/* Reads a PNG, TIFF or PBM/PGM/PPM/PAM file as grey. On 0, *image is to be
- * given to nokari_image_free; otherwise *image is null and, when message is
- * not null, it receives what is wrong (zero-terminated, cut to messageSize). */
+/* Reads the first page of a PNG, TIFF or PBM/PGM/PPM/PAM file as grey: the
+ * same as nokari_image_load_page with page 0. */
 NOKARI_PAGE_API int32_t nokari_image_load(const char* path, NokariImage** image, char* message, size_t messageSize);
+
+/* Reads one page of an image file as grey.
+ *   page         0-based; a TIFF file holds one page per directory, PNG and
+ *                PBM/PGM/PPM/PAM files one page
+ *   image        on 0, the page, to be given to nokari_image_free (its
+ *                pageCount tells how many pages the file holds); on any
+ *                other status null
+ *   message      may be null; on failure receives what is wrong, without
+ *                the file name (zero-terminated, cut to messageSize)
+ * Answers 0, NOKARI_BAD_ARGUMENT for a null path or image or a page below 0
+ * or beyond the last ("no page at index 3: the file has 3 pages"),
+ * NOKARI_OUT_OF_MEMORY or an image status (40, 41, 42, 33). The size limits
+ * hold for each page. A TIFF directory that the file links to but that
+ * cannot be read (the file was cut short) is counted as a page, and reading
+ * it answers NOKARI_IMAGE_MALFORMED; the other pages stay readable. */
+NOKARI_PAGE_API int32_t nokari_image_load_page(const char* path, int32_t page, NokariImage** image, char* message,
+                                               size_t messageSize);
 
 /* Releases an image and sets *image to null; harmless on null. */
 NOKARI_PAGE_API void nokari_image_free(NokariImage** image);

@@ -1,16 +1,22 @@
 // image_file_test.cpp - PNG, TIFF and Netpbm pages read alike; damaged,
-// foreign and oversized files refused with their status.
+// foreign and oversized files refused with their status; every page of a
+// multi-page TIFF, a damaged later page failing alone.
 #include <gtest/gtest.h>
 #include <tiffio.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "image_file.h"
+#include "nokari.h"
+#include "nokari_page.h"
 #include "text_render.h"
+#include "tiff_pages.h"
 
 namespace nokari::page {
 namespace {
@@ -35,6 +41,10 @@ protected:
     std::string path(const std::string& name) {
         files_.push_back(dir_ + "/" + name);
         return files_.back();
+    }
+    std::string readBytes(const std::string& p) const {
+        std::ifstream in(p, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     }
     std::string writeBytes(const std::string& name, const std::string& bytes) {
         const std::string p = path(name);
@@ -79,6 +89,27 @@ protected:
         TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 3);
         for (uint32_t y = 0; y < 3; ++y) TIFFWriteScanline(t, grey_.pixels.data() + y * 16, y, 0);
         TIFFClose(t);
+        return p;
+    }
+
+    // Three pages of different sizes: the test card (8-bit), a checker
+    // board (1-bit, fax compressed), a grey ramp (8-bit).
+    std::vector<GreyImage> threePages() const {
+        GreyImage checker;
+        checker.width = 21;
+        checker.height = 5;
+        for (int y = 0; y < 5; ++y) {
+            for (int x = 0; x < 21; ++x) checker.pixels.push_back((x / 2 + y) % 2 == 0 ? 0 : 255);
+        }
+        GreyImage ramp;
+        ramp.width = 7;
+        ramp.height = 2;
+        for (int i = 0; i < 14; ++i) ramp.pixels.push_back(static_cast<uint8_t>(i * 18));
+        return {grey_, checker, ramp};
+    }
+    std::string writeThreePages(const std::string& name) {
+        const std::string p = path(name);
+        EXPECT_TRUE(testing::writeTiffPages(p, threePages(), {false, true, false}));
         return p;
     }
 
@@ -167,6 +198,123 @@ TEST_F(ImageFiles, DamagedForeignAndOversizedFilesAreRefused) {
         EXPECT_EQ(loadImageFile(c.path, &got, &message), c.expected) << c.name << ": " << message;
         EXPECT_FALSE(message.empty()) << c.name;
     }
+}
+
+TEST_F(ImageFiles, EveryPageOfAMultiPageTiffIsReadAndCounted) {
+    const std::string tiff = writeThreePages("three.tif");
+    const std::vector<GreyImage> pages = threePages();
+    for (int32_t k = 0; k < 3; ++k) {
+        GreyImage got;
+        int32_t count = 0;
+        std::string message;
+        ASSERT_EQ(loadImageFile(tiff, k, &got, &count, &message), ImageStatus::kOk) << k << ": " << message;
+        EXPECT_EQ(count, 3) << k;
+        EXPECT_EQ(got.width, pages[k].width) << k;
+        EXPECT_EQ(got.height, pages[k].height) << k;
+        EXPECT_EQ(got.pixels, pages[k].pixels) << k;
+    }
+    std::string error;
+    const std::string png = path("card.png");
+    ASSERT_TRUE(writeGreyPng(grey_, png, &error)) << error;
+    struct Case {
+        std::string path;
+        int32_t page;
+        int32_t count;
+        const char* message;
+    };
+    const Case beyond[] = {
+        {tiff, 3, 3, "no page at index 3: the file has 3 pages"},
+        {tiff, -1, 3, "no page at index -1: the file has 3 pages"},
+        {png, 1, 1, "no page at index 1: the file has 1 page"},
+        {writeBytes("card.pgm", pgmRaw()), 1, 1, "no page at index 1: the file has 1 page"},
+    };
+    for (const Case& c : beyond) {
+        GreyImage got;
+        int32_t count = 0;
+        std::string message;
+        EXPECT_EQ(loadImageFile(c.path, c.page, &got, &count, &message), ImageStatus::kNoSuchPage) << c.path;
+        EXPECT_EQ(count, c.count) << c.path;
+        EXPECT_EQ(message, c.message);
+    }
+}
+
+// libtiff writes each page's strips and then its directory, which links to
+// the next; the damage below hits the second or the last directory.
+TEST_F(ImageFiles, ADamagedLaterPageFailsAloneAndTheOthersAreRead) {
+    const std::string whole = readBytes(writeThreePages("whole.tif"));
+    const std::vector<uint32_t> dirs = testing::tiffDirectoryOffsets(whole);
+    ASSERT_EQ(dirs.size(), 3u);
+    struct Case {
+        const char* name;
+        std::function<void(std::string&)> damage;
+        int32_t count;
+        int32_t broken;
+    };
+    const Case cases[] = {
+        {"second directory without its size", [&](std::string& b) { testing::removeTiffImageSize(b, dirs[1]); }, 3,
+         1},
+        {"second directory claims 65535 entries",
+         [&](std::string& b) {
+             const uint16_t many = 0xFFFF;
+             std::memcpy(&b[dirs[1]], &many, 2);
+         },
+         2, 1},
+        {"second page's strip beyond the end",
+         [&](std::string& b) {
+             const uint32_t far = static_cast<uint32_t>(b.size()) + 1000;
+             std::memcpy(testing::tiffEntry(b, dirs[1], TIFFTAG_STRIPOFFSETS) + 8, &far, 4);
+         },
+         3, 1},
+        {"file cut inside the last directory", [&](std::string& b) { b.resize(dirs[2] + 20); }, 3, 2},
+    };
+    const std::vector<GreyImage> pages = threePages();
+    for (const Case& c : cases) {
+        std::string bytes = whole;
+        c.damage(bytes);
+        const std::string p = writeBytes("damaged.tif", bytes);
+        for (int32_t k = 0; k < c.count; ++k) {
+            GreyImage got;
+            int32_t count = 0;
+            std::string message;
+            const ImageStatus status = loadImageFile(p, k, &got, &count, &message);
+            EXPECT_EQ(count, c.count) << c.name << ", page " << k;
+            if (k == c.broken) {
+                EXPECT_EQ(status, ImageStatus::kMalformed) << c.name << ", page " << k << ": " << message;
+                EXPECT_NE(message.find("TIFF"), std::string::npos) << c.name << ": " << message;
+            } else {
+                ASSERT_EQ(status, ImageStatus::kOk) << c.name << ", page " << k << ": " << message;
+                EXPECT_EQ(got.pixels, pages[k].pixels) << c.name << ", page " << k;
+            }
+        }
+    }
+}
+
+TEST_F(ImageFiles, TheCInterfaceLoadsAnyPageAndCountsThem) {
+    const std::string tiff = writeThreePages("three.tif");
+    NokariImage* image = nullptr;
+    char message[64];
+    ASSERT_EQ(nokari_image_load_page(tiff.c_str(), 2, &image, message, sizeof message), NOKARI_OK) << message;
+    EXPECT_EQ(image->pageCount, 3);
+    EXPECT_EQ(image->width, 7);
+    EXPECT_EQ(image->pixels[13], 13 * 18);
+    nokari_image_free(&image);
+    EXPECT_EQ(image, nullptr);
+    ASSERT_EQ(nokari_image_load(tiff.c_str(), &image, nullptr, 0), NOKARI_OK);
+    EXPECT_EQ(image->pageCount, 3);
+    EXPECT_EQ(image->width, 16);
+    nokari_image_free(&image);
+
+    image = reinterpret_cast<NokariImage*>(message);  // must be reset
+    EXPECT_EQ(nokari_image_load_page(tiff.c_str(), 3, &image, message, sizeof message), NOKARI_BAD_ARGUMENT);
+    EXPECT_EQ(image, nullptr);
+    EXPECT_STREQ(message, "no page at index 3: the file has 3 pages");
+
+    std::string error;
+    const std::string png = path("card.png");
+    ASSERT_TRUE(writeGreyPng(grey_, png, &error)) << error;
+    ASSERT_EQ(nokari_image_load_page(png.c_str(), 0, &image, message, sizeof message), NOKARI_OK) << message;
+    EXPECT_EQ(image->pageCount, 1);
+    nokari_image_free(&image);
 }
 
 }  // namespace

@@ -6,10 +6,20 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace nokari::page {
 
-ImageStatus loadImageFile(const std::string& path, GreyImage* grey, std::string* message) {
+std::string noSuchPageMessage(int32_t page, int32_t pageCount) {
+    return "no page at index " + std::to_string(page) + ": the file has " + std::to_string(pageCount) +
+           (pageCount == 1 ? " page" : " pages");
+}
+
+ImageStatus loadImageFile(const std::string& path, int32_t page, GreyImage* grey, int32_t* pageCount,
+                          std::string* message) {
+    int32_t ignored = 0;
+    if (pageCount == nullptr) pageCount = &ignored;
+    *pageCount = 0;
     struct stat info;
     if (stat(path.c_str(), &info) != 0) {
         *message = std::string("cannot open: ") + std::strerror(errno);
@@ -32,15 +42,19 @@ ImageStatus loadImageFile(const std::string& path, GreyImage* grey, std::string*
         *message = "the file is empty";
         return ImageStatus::kMalformed;
     }
-    if (got >= 4 && head[0] == 0x89 && head[1] == 'P' && head[2] == 'N' && head[3] == 'G') {
-        return readPngFile(path, grey, message);
+    const bool png = got >= 4 && head[0] == 0x89 && head[1] == 'P' && head[2] == 'N' && head[3] == 'G';
+    const bool netpbm = got >= 2 && head[0] == 'P' && head[1] >= '1' && head[1] <= '7';
+    if (png || netpbm) {
+        *pageCount = 1;
+        if (page != 0) {
+            *message = noSuchPageMessage(page, 1);
+            return ImageStatus::kNoSuchPage;
+        }
+        return png ? readPngFile(path, grey, message) : readNetpbmFile(path, grey, message);
     }
     if (got >= 4 && ((head[0] == 'I' && head[1] == 'I' && head[2] == 42 && head[3] == 0) ||
                      (head[0] == 'M' && head[1] == 'M' && head[2] == 0 && head[3] == 42))) {
-        return readTiffFile(path, grey, message);
-    }
-    if (got >= 2 && head[0] == 'P' && head[1] >= '1' && head[1] <= '7') {
-        return readNetpbmFile(path, grey, message);
+        return readTiffFile(path, page, grey, pageCount, message);
     }
     const char* known = nullptr;
     if (got >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF) known = "JPEG";

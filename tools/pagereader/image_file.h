@@ -3,6 +3,7 @@
 // Decoding is done by libpng, libtiff and libnetpbm. Colour becomes grey by
 // the Rec. 601 luma weights, alpha is composed over white, 16-bit samples
 // are scaled to 8 bits, and 1-bit images give black (ink) 0 and white 255.
+// A TIFF file holds one page per directory; PNG and Netpbm files hold one.
 #ifndef NOKARI_PAGEREADER_IMAGE_FILE_H
 #define NOKARI_PAGEREADER_IMAGE_FILE_H
 
@@ -17,17 +18,35 @@ enum class ImageStatus : int32_t {
     kCannotOpen = 40,   // missing, unreadable or a folder
     kMalformed = 41,    // truncated or corrupt data
     kUnsupported = 42,  // not PNG, TIFF or Netpbm, or a variant the readers refuse
-    kTooLarge = 33,     // beyond the page size limit (page_reader.h)
+    kTooLarge = 33,     // beyond the page size limit (page_reader.h), per page
+    kNoSuchPage = 2,    // a page index below 0 or beyond the file's last page
 };
 
-// Reads `path` into `grey`. On failure `message` says what is wrong (without
-// the file name, which the caller adds).
-ImageStatus loadImageFile(const std::string& path, GreyImage* grey, std::string* message);
+// Reads page `page` (0-based) of `path` into `grey`. `pageCount`, when not
+// null, receives how many pages the file holds as soon as that is known
+// (also when this page then fails), else 0. On failure `message` says what
+// is wrong (without the file name and the page, which the caller adds).
+//
+// A TIFF directory that the chain of directories points to but that cannot
+// be read is counted as a page: reading it answers kMalformed, so a file cut
+// short does not pass for a complete one with fewer pages.
+ImageStatus loadImageFile(const std::string& path, int32_t page, GreyImage* grey, int32_t* pageCount,
+                          std::string* message);
 
-// The decoders, for files already recognised by their signature.
+// The first page of `path`.
+inline ImageStatus loadImageFile(const std::string& path, GreyImage* grey, std::string* message) {
+    return loadImageFile(path, 0, grey, nullptr, message);
+}
+
+// The decoders, for files already recognised by their signature. PNG and
+// Netpbm files are one page, which loadImageFile checks.
 ImageStatus readPngFile(const std::string& path, GreyImage* grey, std::string* message);
-ImageStatus readTiffFile(const std::string& path, GreyImage* grey, std::string* message);
+ImageStatus readTiffFile(const std::string& path, int32_t page, GreyImage* grey, int32_t* pageCount,
+                         std::string* message);
 ImageStatus readNetpbmFile(const std::string& path, GreyImage* grey, std::string* message);
+
+// The message of kNoSuchPage: "no page at index 3: the file has 3 pages".
+std::string noSuchPageMessage(int32_t page, int32_t pageCount);
 
 // Grey value of an RGB triple (8-bit), by 0.299 R + 0.587 G + 0.114 B.
 inline uint8_t lumaOf(uint32_t r, uint32_t g, uint32_t b) {

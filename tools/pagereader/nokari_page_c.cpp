@@ -6,6 +6,7 @@
 #include "nokari_page.h"
 
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "binarise.h"
@@ -20,7 +21,8 @@ static_assert(NOKARI_PAGE_BLANK == kPageBlank && NOKARI_PAGE_TOO_LARGE == kPageT
 static_assert(NOKARI_IMAGE_CANNOT_OPEN == static_cast<int>(ImageStatus::kCannotOpen) &&
                   NOKARI_IMAGE_MALFORMED == static_cast<int>(ImageStatus::kMalformed) &&
                   NOKARI_IMAGE_UNSUPPORTED == static_cast<int>(ImageStatus::kUnsupported) &&
-                  NOKARI_PAGE_TOO_LARGE == static_cast<int>(ImageStatus::kTooLarge),
+                  NOKARI_PAGE_TOO_LARGE == static_cast<int>(ImageStatus::kTooLarge) &&
+                  NOKARI_BAD_ARGUMENT == static_cast<int>(ImageStatus::kNoSuchPage),
               "image statuses agree");
 
 namespace {
@@ -203,17 +205,19 @@ extern "C" NOKARI_PAGE_API size_t nokari_page_text(const NokariPage* page, char*
     return text.size();
 }
 
-extern "C" NOKARI_PAGE_API int32_t nokari_image_load(const char* path, NokariImage** image, char* message,
-                                                     size_t messageSize) {
+extern "C" NOKARI_PAGE_API int32_t nokari_image_load_page(const char* path, int32_t page, NokariImage** image,
+                                                          char* message, size_t messageSize) {
     if (message != nullptr && messageSize > 0) message[0] = '\0';
     if (image == nullptr || path == nullptr) return NOKARI_BAD_ARGUMENT;
     *image = nullptr;
     try {
-        ImageHolder* holder = new ImageHolder;
+        // Owned here until it is handed out, so a failed allocation while
+        // decoding does not leak it.
+        std::unique_ptr<ImageHolder> holder(new ImageHolder);
         std::string why;
-        const ImageStatus status = loadImageFile(path, &holder->grey, &why);
+        int32_t pageCount = 0;
+        const ImageStatus status = loadImageFile(path, page, &holder->grey, &pageCount, &why);
         if (status != ImageStatus::kOk) {
-            delete holder;
             if (message != nullptr && messageSize > 0) {
                 const size_t n = why.size() < messageSize - 1 ? why.size() : messageSize - 1;
                 std::memcpy(message, why.data(), n);
@@ -224,11 +228,17 @@ extern "C" NOKARI_PAGE_API int32_t nokari_image_load(const char* path, NokariIma
         holder->image.width = holder->grey.width;
         holder->image.height = holder->grey.height;
         holder->image.pixels = holder->grey.pixels.data();
-        *image = &holder->image;
+        holder->image.pageCount = pageCount;
+        *image = &holder.release()->image;
         return NOKARI_OK;
     } catch (const std::bad_alloc&) {
         return NOKARI_OUT_OF_MEMORY;
     }
+}
+
+extern "C" NOKARI_PAGE_API int32_t nokari_image_load(const char* path, NokariImage** image, char* message,
+                                                     size_t messageSize) {
+    return nokari_image_load_page(path, 0, image, message, messageSize);
 }
 
 extern "C" NOKARI_PAGE_API void nokari_image_free(NokariImage** image) {

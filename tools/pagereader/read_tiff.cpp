@@ -1,8 +1,11 @@
-// read_tiff.cpp - TIFF through libtiff's RGBA reading interface, first page.
+// read_tiff.cpp - TIFF through libtiff's RGBA reading interface, one page
+// (directory) of the file at a time.
 #include <tiffio.h>
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
+#include <memory>
 
 #include "image_file.h"
 #include "page_reader.h"
@@ -22,28 +25,63 @@ void keepTiffError(const char* module, const char* format, va_list args) {
 
 void ignoreTiffWarning(const char*, const char*, va_list) {}
 
+// Closes the file on every way out, a failed allocation included.
+struct TiffCloser {
+    void operator()(TIFF* tiff) const { TIFFClose(tiff); }
+};
+
 }  // namespace
 
-ImageStatus readTiffFile(const std::string& path, GreyImage* grey, std::string* message) {
+ImageStatus readTiffFile(const std::string& path, int32_t page, GreyImage* grey, int32_t* pageCount,
+                         std::string* message) {
+    int32_t ignored = 0;
+    if (pageCount == nullptr) pageCount = &ignored;
+    *pageCount = 0;
     TIFFSetErrorHandler(keepTiffError);
     TIFFSetWarningHandler(ignoreTiffWarning);
     lastTiffError.clear();
-    TIFF* tiff = TIFFOpen(path.c_str(), "r");
+    const std::unique_ptr<TIFF, TiffCloser> file(TIFFOpen(path.c_str(), "r"));
+    TIFF* tiff = file.get();
     if (tiff == nullptr) {
         *message = "malformed TIFF: " + (lastTiffError.empty() ? std::string("cannot read the header") : lastTiffError);
         return ImageStatus::kMalformed;
+    }
+    // Counting follows the chain of directory links from the first. libtiff
+    // stops at a link it cannot follow (into a directory cut off or beyond
+    // the end, or back to a directory already seen) and reports it as an
+    // error: that directory still counts as a page, one that fails.
+    lastTiffError.clear();
+    uint64_t readable = TIFFNumberOfDirectories(tiff);
+    if (readable < 1) readable = 1;  // TIFFOpen has read the first
+    const std::string chainError = lastTiffError;
+    const uint64_t count = readable + (chainError.empty() ? 0 : 1);
+    *pageCount = count > INT32_MAX ? INT32_MAX : static_cast<int32_t>(count);
+    if (page < 0 || page >= *pageCount) {
+        *message = noSuchPageMessage(page, *pageCount);
+        return ImageStatus::kNoSuchPage;
+    }
+    if (static_cast<uint64_t>(page) >= readable) {
+        *message = "malformed or truncated TIFF: the directory of this page cannot be read: " + chainError;
+        return ImageStatus::kMalformed;
+    }
+    // TIFFOpen has made the first directory the current one.
+    if (page > 0) {
+        lastTiffError.clear();
+        if (!TIFFSetDirectory(tiff, static_cast<tdir_t>(page))) {
+            *message = "malformed TIFF: " +
+                       (lastTiffError.empty() ? std::string("cannot read the directory of this page") : lastTiffError);
+            return ImageStatus::kMalformed;
+        }
     }
     uint32_t width = 0;
     uint32_t height = 0;
     TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
     TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
     if (width == 0 || height == 0) {
-        TIFFClose(tiff);
         *message = "malformed TIFF: no image size";
         return ImageStatus::kMalformed;
     }
     if (checkPageSize(width, height) != kPageOk) {
-        TIFFClose(tiff);
         *message = "image of " + std::to_string(width) + " x " + std::to_string(height) +
                    " pixels is beyond the limit of " + std::to_string(kMaxSide) + " pixels a side and " +
                    std::to_string(kMaxPixels) + " pixels in all";
@@ -51,13 +89,12 @@ ImageStatus readTiffFile(const std::string& path, GreyImage* grey, std::string* 
     }
     char why[1024] = "";
     if (!TIFFRGBAImageOK(tiff, why)) {
-        TIFFClose(tiff);
         *message = std::string("unsupported TIFF variant: ") + why;
         return ImageStatus::kUnsupported;
     }
     std::vector<uint32_t> rgba(static_cast<size_t>(width) * height);
+    lastTiffError.clear();
     const int ok = TIFFReadRGBAImageOriented(tiff, width, height, rgba.data(), ORIENTATION_TOPLEFT, 1);
-    TIFFClose(tiff);
     if (!ok) {
         *message = "malformed or truncated TIFF: " + (lastTiffError.empty() ? std::string("cannot decode") : lastTiffError);
         return ImageStatus::kMalformed;
