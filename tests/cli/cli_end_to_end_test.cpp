@@ -1,6 +1,7 @@
 // cli_end_to_end_test.cpp - the nokari command through its binary: usage,
 // every bad input with its message and exit code, JSON shape, several files,
-// and the example pages read to their true text (with trained dictionaries).
+// every page of a multi-page TIFF, and the example pages read to their true
+// text (with trained dictionaries).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -16,6 +17,7 @@
 
 #include "fixture_dictionary.h"
 #include "text_render.h"
+#include "tiff_pages.h"
 
 namespace {
 
@@ -251,6 +253,85 @@ TEST_F(Cli, SeveralFilesAreAllTriedAndTheFirstFailureIsReported) {
     EXPECT_NE(r.err.find("absent.png: cannot open"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("white.png: blank page"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("[4/4]"), std::string::npos) << r.err;
+}
+
+// Pages of `width` x 40 pixels with a row of black blocks, told apart by
+// their widths.
+nokari::page::GreyImage blockPage(int32_t width) {
+    nokari::page::GreyImage g;
+    g.width = width;
+    g.height = 40;
+    g.pixels.assign(static_cast<size_t>(width) * 40, 255);
+    for (int32_t x0 = 8; x0 + 20 <= width - 8; x0 += 28) {
+        for (int32_t y = 10; y < 30; ++y) {
+            for (int32_t x = x0; x < x0 + 20; ++x) g.pixels[static_cast<size_t>(y) * width + x] = 0;
+        }
+    }
+    return g;
+}
+
+size_t countOf(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+    return n;
+}
+
+TEST_F(Cli, EveryPageOfAMultiPageTiffIsReadAndADamagedPageFailsAlone) {
+    FixtureDataDir data;
+    const std::string three = dir_ + "/three.tif";
+    ASSERT_TRUE(nokari::page::testing::writeTiffPages(three, {blockPage(120), blockPage(160), blockPage(200)},
+                                                      {false, true, false}));
+    std::string bytes = slurp(three);
+    nokari::page::testing::removeTiffImageSize(bytes, nokari::page::testing::tiffDirectoryOffsets(bytes).at(1));
+    const std::string damaged = file("damaged.tif", bytes);
+
+    const Outcome listed = run({"read", "--json", three, kPage}, data.path());
+    ASSERT_EQ(listed.exitCode, 0) << listed.err;
+    const json pages = json::parse(listed.out)["pages"];
+    ASSERT_EQ(pages.size(), 4u);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(pages[k]["file"], three);
+        EXPECT_EQ(pages[k]["page"], k + 1);
+        EXPECT_EQ(pages[k]["width"], 120 + 40 * k);
+        EXPECT_FALSE(pages[k]["lines"].empty()) << k;
+    }
+    EXPECT_EQ(pages[3]["file"], kPage);
+    EXPECT_EQ(pages[3]["page"], 1);
+
+    // Plain text: a form feed before every page after the first, the
+    // header once per file.
+    const Outcome one = run({"read", three}, data.path());
+    ASSERT_EQ(one.exitCode, 0) << one.err;
+    EXPECT_EQ(countOf(one.out, "\f"), 2u) << one.out;
+    EXPECT_NE(one.out[0], '\f');
+    const Outcome two = run({"read", "--progress", three, kPage}, data.path());
+    ASSERT_EQ(two.exitCode, 0) << two.err;
+    EXPECT_EQ(countOf(two.out, "==> " + three + " <==\n"), 1u) << two.out;
+    EXPECT_EQ(countOf(two.out, "\f"), 2u) << two.out;
+    EXPECT_GT(two.out.find("==> " + kPage + " <=="), two.out.rfind('\f')) << two.out;
+    EXPECT_NE(two.err.find("[1/2] " + three + " page 3/3"), std::string::npos) << two.err;
+
+    // The damaged second page: an error for it, the third still read, and
+    // the third page still after the second form feed.
+    const Outcome bad = run({"read", "--json", damaged}, data.path());
+    EXPECT_EQ(bad.exitCode, 4) << bad.err;
+    EXPECT_NE(bad.err.find("nokari: " + damaged + ": page 2 of 3: malformed TIFF"), std::string::npos) << bad.err;
+    const json badPages = json::parse(bad.out)["pages"];
+    ASSERT_EQ(badPages.size(), 3u);
+    EXPECT_EQ(badPages[0]["width"], 120);
+    EXPECT_EQ(badPages[1]["page"], 2);
+    EXPECT_EQ(badPages[1]["error"]["exit"], 4);
+    EXPECT_EQ(badPages[2]["page"], 3);
+    EXPECT_EQ(badPages[2]["width"], 200);
+    const Outcome badText = run({"read", damaged}, data.path());
+    EXPECT_EQ(badText.exitCode, 4) << badText.err;
+    EXPECT_EQ(countOf(badText.out, "\f"), 2u) << badText.out;
+    EXPECT_NE(badText.out.find("\f\f"), std::string::npos) << badText.out;
+
+    // char keeps to the first page.
+    const Outcome c = run({"char", "--json", three}, data.path());
+    ASSERT_EQ(c.exitCode, 0) << c.err;
+    EXPECT_EQ(json::parse(c.out)["box"], json::array({0, 0, 120, 40}));
 }
 
 // The look-alike pairs that neither a box nor a simple rule can always tell.

@@ -3,7 +3,8 @@
 //   nokari char IMAGE [--box L,T,R,B] [--vertical] [--type 3|9] [--threshold N] [--json]
 //   nokari read IMAGE... [--vertical] [--type 3|9] [--threshold N] [--json|--text] [--progress|--no-progress]
 //
-// Images are read and pages segmented by the page reader (nokari_page.h);
+// Images are read (read: every page of a multi-page TIFF; char: the first)
+// and pages segmented by the page reader (nokari_page.h);
 // characters are recognised by the engine (nokari.h). Messages go to
 // standard error as "nokari: FILE: what is wrong"; the exit codes are in
 // exit_codes.h and docs/cli.md.
@@ -34,10 +35,12 @@ const char kUsage[] =
     "\n"
     "Commands:\n"
     "  char   recognise one character: the whole image, or the box L,T,R,B\n"
-    "         (pixels; right and bottom exclusive); prints the candidates,\n"
-    "         best first, with their scores (0..254, smaller is better) and\n"
-    "         the two gap flags\n"
-    "  read   read pages or text lines; prints their text, one line per line\n"
+    "         (pixels; right and bottom exclusive), on the first page of a\n"
+    "         multi-page TIFF; prints the candidates, best first, with their\n"
+    "         scores (0..254, smaller is better) and the two gap flags\n"
+    "  read   read pages or text lines; prints their text, one line per line;\n"
+    "         every page of a multi-page TIFF, each after the first preceded\n"
+    "         by a form feed\n"
     "\n"
     "Options:\n"
     "  --vertical     vertical text: columns right to left, characters top to\n"
@@ -51,14 +54,14 @@ const char kUsage[] =
     "                 terminal and there are several files); --no-progress\n"
     "\n"
     "Images: PNG, TIFF, PBM/PGM/PPM/PAM; at most 30000 pixels a side and\n"
-    "150000000 pixels in all. Dictionaries: NOKARI_DATA_DIR, else the default\n"
-    "folder.\n"
+    "150000000 pixels in all, per page. Dictionaries: NOKARI_DATA_DIR, else\n"
+    "the default folder.\n"
     "\n"
     "Exit codes: 0 success, 2 usage, 3 image cannot be opened, 4 image\n"
     "malformed or truncated, 5 unsupported format, 6 image too large, 7 blank\n"
     "page or box, 8 dictionary file missing, 9 dictionary file too short or\n"
-    "malformed, 10 engine failure. With several files every file is tried and\n"
-    "the exit code is that of the first failure.\n";
+    "malformed, 10 engine failure. With several files or pages every one is\n"
+    "tried and the exit code is that of the first failure.\n";
 
 struct Options {
     std::string command;
@@ -218,15 +221,17 @@ std::string charJson(const NokariPageChar& c) {
     return out;
 }
 
-std::string errorJson(const std::string& file, int exitCode, const std::string& message) {
-    return "{\"file\":" + jsonString(file) + ",\"error\":{\"exit\":" + std::to_string(exitCode) +
-           ",\"message\":" + jsonString(message) + "}}";
+// `page`: 1-based page number, or 0 for a failure of the whole file.
+std::string errorJson(const std::string& file, int32_t page, int exitCode, const std::string& message) {
+    return "{\"file\":" + jsonString(file) + (page > 0 ? ",\"page\":" + std::to_string(page) : std::string()) +
+           ",\"error\":{\"exit\":" + std::to_string(exitCode) + ",\"message\":" + jsonString(message) + "}}";
 }
 
-// Loads an image; on failure reports and answers the exit code.
-int loadImage(const std::string& file, NokariImage** image, std::string* message) {
+// Loads page `page` (0-based) of an image; on failure answers the exit code
+// with `message` set.
+int loadImage(const std::string& file, int32_t page, NokariImage** image, std::string* message) {
     char why[512];
-    const int32_t status = nokari_image_load(file.c_str(), image, why, sizeof why);
+    const int32_t status = nokari_image_load_page(file.c_str(), page, image, why, sizeof why);
     if (status == NOKARI_OK) return kExitOk;
     *message = status == NOKARI_OUT_OF_MEMORY ? std::string("out of memory reading the image") : std::string(why);
     return status == NOKARI_OUT_OF_MEMORY ? kExitEngine : imageExitCode(status);
@@ -236,7 +241,7 @@ int runChar(const Options& o) {
     const std::string& file = o.files[0];
     NokariImage* image = nullptr;
     std::string message;
-    int code = loadImage(file, &image, &message);
+    int code = loadImage(file, 0, &image, &message);
     if (code != kExitOk) {
         report(file, message);
         return code;
@@ -304,8 +309,9 @@ int runChar(const Options& o) {
     return kExitOk;
 }
 
-std::string pageJson(const std::string& file, const NokariPage& page, const std::string& text) {
-    std::string out = "{\"file\":" + jsonString(file) + ",\"width\":" + std::to_string(page.width) +
+// `number`: the page's 1-based number within its file.
+std::string pageJson(const std::string& file, int32_t number, const NokariPage& page, const std::string& text) {
+    std::string out = "{\"file\":" + jsonString(file) + ",\"page\":" + std::to_string(number) + ",\"width\":" + std::to_string(page.width) +
                       ",\"height\":" + std::to_string(page.height) + ",\"vertical\":" +
                       (page.vertical ? "true" : "false") + ",\"threshold\":" + std::to_string(page.threshold) +
                       ",\"text\":" + jsonString(text) + ",\"lines\":[";
@@ -325,75 +331,114 @@ std::string pageJson(const std::string& file, const NokariPage& page, const std:
     return out;
 }
 
+std::string pagesJson(const std::vector<std::string>& entries) {
+    std::string out = "{\"pages\":[";
+    for (size_t p = 0; p < entries.size(); ++p) out += (p ? "," : "") + entries[p];
+    return out + "]}\n";
+}
+
+// Reads every page of every file. A page that fails is reported and the
+// next page is still read; the file fails as a whole only when its first
+// page cannot be decoded (the number of pages is not known then) and the
+// run stops when the dictionaries cannot be loaded.
 int runRead(const Options& o) {
     EngineSession engine(o.engineType);
     const bool showProgress = o.progress == 1 || (o.progress == -1 && o.files.size() > 1 && isatty(2));
     int firstFailure = kExitOk;
     std::vector<std::string> jsonPages;
     const size_t count = o.files.size();
+    const NokariReadOptions options{o.engineType, o.vertical ? 1 : 0, o.threshold};
     for (size_t i = 0; i < count; ++i) {
         const std::string& file = o.files[i];
-        if (showProgress) {
-            std::fprintf(stderr, "nokari: [%zu/%zu] %s\n", i + 1, count, file.c_str());
-        }
-        std::string message;
-        NokariImage* image = nullptr;
-        int code = loadImage(file, &image, &message);
-        if (code == kExitOk &&
-            nokari_page_has_ink(image->pixels, image->width, image->height, image->width, o.threshold) == 0) {
-            code = kExitBlank;
-            message = "blank page: no ink found";
-        }
-        if (code == kExitOk) {
-            std::string engineMessage;
-            const int engineCode = engine.ensureLoaded(&engineMessage);
-            if (engineCode != kExitOk) {
-                // Without dictionaries no file can be read: stop here.
-                nokari_image_free(&image);
-                report("", engineMessage);
-                if (o.json) {
-                    jsonPages.push_back(errorJson(file, engineCode, engineMessage));
-                    std::string out = "{\"pages\":[";
-                    for (size_t p = 0; p < jsonPages.size(); ++p) out += (p ? "," : "") + jsonPages[p];
-                    std::fputs((out + "]}\n").c_str(), stdout);
-                }
-                return firstFailure != kExitOk ? firstFailure : engineCode;
+        bool headerShown = false;
+        // Plain output: the header once per file, before its first output.
+        auto startOutput = [&]() {
+            if (count > 1 && !headerShown) std::printf("==> %s <==\n", file.c_str());
+            headerShown = true;
+        };
+        int32_t pageCount = 1;
+        for (int32_t p = 0; p < pageCount; ++p) {
+            if (showProgress && p > 0) {
+                std::fprintf(stderr, "nokari: [%zu/%zu] %s page %d/%d\n", i + 1, count, file.c_str(), p + 1,
+                             pageCount);
             }
-            NokariReadOptions options{o.engineType, o.vertical ? 1 : 0, o.threshold};
-            NokariPage* page = nullptr;
-            const int32_t status =
-                nokari_page_read(image->pixels, image->width, image->height, image->width, &options, &page);
-            if (status == NOKARI_OK) {
-                std::string text(nokari_page_text(page, nullptr, 0), '\0');
-                nokari_page_text(page, &text[0], text.size() + 1);
-                if (o.json) {
-                    jsonPages.push_back(pageJson(file, *page, text));
+            std::string message;
+            NokariImage* image = nullptr;
+            int code = loadImage(file, p, &image, &message);
+            if (p == 0) {
+                if (code == kExitOk) pageCount = image->pageCount > 1 ? image->pageCount : 1;
+                if (showProgress) {
+                    if (pageCount > 1) {
+                        std::fprintf(stderr, "nokari: [%zu/%zu] %s page 1/%d\n", i + 1, count, file.c_str(),
+                                     pageCount);
+                    } else {
+                        std::fprintf(stderr, "nokari: [%zu/%zu] %s\n", i + 1, count, file.c_str());
+                    }
+                }
+                if (code != kExitOk) {
+                    report(file, message);
+                    if (o.json) jsonPages.push_back(errorJson(file, 0, code, message));
+                    if (firstFailure == kExitOk) firstFailure = code;
+                    break;
+                }
+            }
+            // Every page after the first starts with a form feed, also one
+            // that fails, so that page k always follows the (k-1)-th.
+            if (!o.json && p > 0) {
+                startOutput();
+                std::fputs("\f", stdout);
+            }
+            if (code == kExitOk &&
+                nokari_page_has_ink(image->pixels, image->width, image->height, image->width, o.threshold) == 0) {
+                code = kExitBlank;
+                message = "blank page: no ink found";
+            }
+            if (code == kExitOk) {
+                std::string engineMessage;
+                const int engineCode = engine.ensureLoaded(&engineMessage);
+                if (engineCode != kExitOk) {
+                    // Without dictionaries no page can be read: stop here.
+                    nokari_image_free(&image);
+                    report("", engineMessage);
+                    if (o.json) {
+                        jsonPages.push_back(errorJson(file, p + 1, engineCode, engineMessage));
+                        std::fputs(pagesJson(jsonPages).c_str(), stdout);
+                    }
+                    return firstFailure != kExitOk ? firstFailure : engineCode;
+                }
+                NokariPage* page = nullptr;
+                const int32_t status =
+                    nokari_page_read(image->pixels, image->width, image->height, image->width, &options, &page);
+                if (status == NOKARI_OK) {
+                    std::string text(nokari_page_text(page, nullptr, 0), '\0');
+                    nokari_page_text(page, &text[0], text.size() + 1);
+                    if (o.json) {
+                        jsonPages.push_back(pageJson(file, p + 1, *page, text));
+                    } else {
+                        startOutput();
+                        std::fputs(text.c_str(), stdout);
+                        std::fflush(stdout);
+                    }
+                    nokari_page_free(&page);
+                } else if (status == NOKARI_PAGE_BLANK || status == NOKARI_PAGE_TOO_LARGE) {
+                    code = imageExitCode(status);
+                    message = status == NOKARI_PAGE_BLANK ? "blank page: no ink found" : "image too large";
                 } else {
-                    if (count > 1) std::printf("==> %s <==\n", file.c_str());
-                    std::fputs(text.c_str(), stdout);
-                    std::fflush(stdout);
+                    code = kExitEngine;
+                    message = engineFailure(status);
                 }
-                nokari_page_free(&page);
-            } else if (status == NOKARI_PAGE_BLANK || status == NOKARI_PAGE_TOO_LARGE) {
-                code = imageExitCode(status);
-                message = status == NOKARI_PAGE_BLANK ? "blank page: no ink found" : "image too large";
-            } else {
-                code = kExitEngine;
-                message = engineFailure(status);
+            }
+            nokari_image_free(&image);
+            if (code != kExitOk) {
+                report(pageCount > 1 ? file + ": page " + std::to_string(p + 1) + " of " + std::to_string(pageCount)
+                                 : file,
+                       message);
+                if (o.json) jsonPages.push_back(errorJson(file, p + 1, code, message));
+                if (firstFailure == kExitOk) firstFailure = code;
             }
         }
-        nokari_image_free(&image);
-        if (code != kExitOk) {
-            report(file, message);
-            if (o.json) jsonPages.push_back(errorJson(file, code, message));
-            if (firstFailure == kExitOk) firstFailure = code;
-        }
     }
-    if (o.json) {
-        std::string out = "{\"pages\":[";
-        for (size_t p = 0; p < jsonPages.size(); ++p) out += (p ? "," : "") + jsonPages[p];
-        std::fputs((out + "]}\n").c_str(), stdout);
-    }
+    if (o.json) std::fputs(pagesJson(jsonPages).c_str(), stdout);
     return firstFailure;
 }
 
