@@ -152,19 +152,21 @@ def _is_path(image: Any) -> bool:
 
 
 class _LoadedImage:
-    """An image file read by the page reader's loader, freed on close."""
+    """One page (0-based) of an image file read by the page reader's loader,
+    freed on close. `label` names the page in error messages ("page 2 of
+    3"); `page_count` is the number of pages the file holds."""
 
-    def __init__(self, lib: Native, path: PathLike):
+    def __init__(self, lib: Native, path: PathLike, page: int = 0, label: str = ""):
         self._lib = lib
         self._image = ctypes.POINTER(GreyImage)()
         message = ctypes.create_string_buffer(512)
         name = os.fsencode(os.fspath(path))
         if b"\0" in name:
             raise BadArgumentError(f"an image path cannot hold a NUL character: {os.fsdecode(name)!r}")
-        status = lib.image_load(name, byref(self._image), message, len(message))
+        status = lib.image_load_page(name, page, byref(self._image), message, len(message))
         if status != _errors.OK:
             why = message.value.decode("utf-8", errors="replace")
-            shown = os.fsdecode(name)
+            shown = os.fsdecode(name) + (f": {label}" if label else "")
             raise error_for_status(status, f"{shown}: {why}" if why else shown)
         image = self._image.contents
         self.address = ctypes.cast(image.pixels, ctypes.c_void_p).value
@@ -172,6 +174,7 @@ class _LoadedImage:
         self.height = image.height
         self.stride = image.width
         self.binary = False
+        self.page_count = max(1, image.pageCount)
 
     def close(self) -> None:
         self._lib.image_free(byref(self._image))
@@ -314,27 +317,56 @@ class Engine:
         left) of characters with their boxes and candidates, and its text.
         A page without ink answers a page without lines.
 
-        `image`: a file path (PNG, TIFF, PBM/PGM/PPM/PAM), a NumPy array, a
-        PIL image or a Bitmap, as for recognize().
+        `image`: a file path (PNG, TIFF, PBM/PGM/PPM/PAM; of a multi-page
+        TIFF the first page, see read_pages()), a NumPy array, a PIL image or
+        a Bitmap, as for recognize().
         """
         self._check_open()
         with self._rows(image) as rows:
-            used = _threshold(threshold, rows.binary)
-            options = self._options(vertical, used)
-            page = ctypes.POINTER(CPage)()
-            with _call_lock:
-                self._check_open()
-                status = self._lib.page_read(rows.address, rows.width, rows.height, rows.stride,
-                                             byref(options), byref(page))
-            if status == _errors.PAGE_BLANK:
-                return Page(rows.width, rows.height, used, bool(vertical), (), "")
-            if status != _errors.OK:
-                shown = f"{os.fsdecode(os.fspath(image))}: " if _is_path(image) else ""
-                raise error_for_status(status, f"{shown}reading a {rows.width} x {rows.height} page")
-            try:
-                return _page_of(self._lib, page.contents)
-            finally:
-                self._lib.page_free(byref(page))
+            shown = f"{os.fsdecode(os.fspath(image))}: " if _is_path(image) else ""
+            return self._read_rows(rows, vertical, threshold, shown)
+
+    def read_pages(self, image: Any, vertical: bool = False, *, threshold: Optional[int] = None) -> List[Page]:
+        """Reads every page of an image file, in order, each as read() reads
+        a page: the directories of a multi-page TIFF (PNG and PBM/PGM/PPM/PAM
+        files hold one page). A page that cannot be read raises its error,
+        naming the file and the page ("page 2 of 3"). A NumPy array, a PIL
+        image or a Bitmap is one page: the answer is a one-element list.
+        """
+        self._check_open()
+        if not _is_path(image):
+            return [self.read(image, vertical, threshold=threshold)]
+        name = os.fsdecode(os.fspath(image))
+        pages: List[Page] = []
+        count = 1
+        while len(pages) < count:
+            index = len(pages)
+            # The first page tells how many there are.
+            label = f"page {index + 1} of {count}" if index > 0 else ""
+            with _LoadedImage(self._lib, image, index, label) as loaded:
+                if index == 0:
+                    count = loaded.page_count
+                where = f"page {index + 1} of {count}: " if count > 1 else ""
+                pages.append(self._read_rows(loaded, vertical, threshold, f"{name}: {where}"))
+        return pages
+
+    def _read_rows(self, rows: Any, vertical: bool, threshold: Optional[int], shown: str) -> Page:
+        """Reads one page of grey rows; `shown` starts error messages."""
+        used = _threshold(threshold, rows.binary)
+        options = self._options(vertical, used)
+        page = ctypes.POINTER(CPage)()
+        with _call_lock:
+            self._check_open()
+            status = self._lib.page_read(rows.address, rows.width, rows.height, rows.stride,
+                                         byref(options), byref(page))
+        if status == _errors.PAGE_BLANK:
+            return Page(rows.width, rows.height, used, bool(vertical), (), "")
+        if status != _errors.OK:
+            raise error_for_status(status, f"{shown}reading a {rows.width} x {rows.height} page")
+        try:
+            return _page_of(self._lib, page.contents)
+        finally:
+            self._lib.page_free(byref(page))
 
     def read_many(self, paths: Iterable[PathLike], workers: Optional[int] = None, vertical: bool = False, *,
                   threshold: Optional[int] = None) -> List[Page]:

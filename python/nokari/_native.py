@@ -79,7 +79,9 @@ class Page(Structure):
 
 
 class GreyImage(Structure):
-    _fields_ = [("width", c_int32), ("height", c_int32), ("pixels", POINTER(c_uint8))]
+    """One page of an image file; pageCount: the pages the file holds."""
+
+    _fields_ = [("width", c_int32), ("height", c_int32), ("pixels", POINTER(c_uint8)), ("pageCount", c_int32)]
 
 
 # --- finding the libraries ---------------------------------------------------
@@ -167,9 +169,9 @@ class Native:
         self.page_text = page.nokari_page_text
         self.page_text.argtypes = [POINTER(Page), c_char_p, c_size_t]
         self.page_text.restype = c_size_t
-        self.image_load = page.nokari_image_load
-        self.image_load.argtypes = [c_char_p, POINTER(POINTER(GreyImage)), c_char_p, c_size_t]
-        self.image_load.restype = c_int32
+        self.image_load_page = page.nokari_image_load_page
+        self.image_load_page.argtypes = [c_char_p, c_int32, POINTER(POINTER(GreyImage)), c_char_p, c_size_t]
+        self.image_load_page.restype = c_int32
         self.image_free = page.nokari_image_free
         self.image_free.argtypes = [POINTER(POINTER(GreyImage))]
         self.image_free.restype = None

@@ -1,5 +1,5 @@
-"""Reading whole pages: text, lines, boxes, inputs, image-file errors, and
-read_many against read."""
+"""Reading whole pages: text, lines, boxes, inputs, image-file errors, every
+page of a multi-page TIFF, and read_many against read."""
 
 import json
 import os
@@ -97,6 +97,37 @@ def test_unreadable_image_files(engine, tmp_path, page_files, content, error):
         engine.read(path)
     assert str(path) in str(raised.value)
     assert raised.value.status_name in str(raised.value)
+
+
+@pytest.fixture(scope="module")
+def three_page_tiff(tmp_path_factory):
+    """A TIFF of three pages (8-bit grey, 8-bit grey, 1-bit) and their texts."""
+    texts = [HORIZONTAL, ["漢字と仮名"], ["文字認識"]]
+    images = [render(texts[0]), render(texts[1], font="mincho"), render(texts[2], mode="1")]
+    path = tmp_path_factory.mktemp("tiff") / "three.tif"
+    images[0].save(path, save_all=True, append_images=images[1:])
+    return path, images, ["".join(line + "\n" for line in lines) for lines in texts]
+
+
+def test_read_pages_reads_every_page_in_order(engine, three_page_tiff, page_files):
+    path, images, truths = three_page_tiff
+    pages = engine.read_pages(path)
+    assert [p.text for p in pages] == truths
+    assert [(p.width, p.height) for p in pages] == [i.size for i in images]
+    assert engine.read(path) == pages[0]
+    # One page: a PNG file, an image in memory.
+    assert engine.read_pages(page_files[0][0]) == [engine.read(page_files[0][0])]
+    assert engine.read_pages(images[1]) == [engine.read(images[1])]
+
+
+def test_read_pages_raises_for_a_damaged_last_page(engine, three_page_tiff, tmp_path):
+    path, _, truths = three_page_tiff
+    cut = tmp_path / "cut.tif"
+    cut.write_bytes(path.read_bytes()[:-100])
+    with pytest.raises(nokari.ImageMalformedError, match="page 3 of 3") as raised:
+        engine.read_pages(cut)
+    assert str(cut) in str(raised.value)
+    assert engine.read(cut).text == truths[0]
 
 
 def test_read_many_matches_read_in_input_order(page_files):
