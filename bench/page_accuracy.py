@@ -6,9 +6,10 @@ against the drawn text, spaces included).
     python3 bench/page_accuracy.py [BUILD_DIR]
 
 BUILD_DIR holds bin/nokari and bin/nokari-render (default: build). The pages
-are the two texts of bench/pages (sentences of running Japanese; Japanese with
-Latin words, digits and symbols) in six faces at 16 to 48 px, the sentences
-also vertically, and pages of every level-1 kanji and every kana in an order
+are the texts of bench/pages (sentences of running Japanese; Japanese with
+Latin words, digits and symbols; short phrases with a Latin word set once
+with spaces around it and once without) in six faces at 16 to 48 px, the
+sentences also vertically, and pages of every level-1 kanji and every kana in an order
 shuffled from a fixed seed, four faces at 24 and 40 px; and the sentences
 in VL Gothic and Hanazono Mincho at 20, 32 and 48 px made grainy as scans
 and photos are (blurred, grey noise added, sometimes darkened) or turned by
@@ -205,6 +206,8 @@ def main():
         ("sentences", sentences, faces(FONTS), by_size((16, 20, 24, 32, 48))),
         ("sentences, vertical", sentences, faces(FONTS, vertical=True), by_size((16, 20, 24, 32, 48))),
         ("latin-mixed", read_lines("latin-mixed"), faces(FONTS), by_size((16, 20, 24, 32, 48))),
+        ("latin words, spaced", read_lines("latin-words-spaced"), faces(FONTS), by_size((16, 20, 24, 32, 48))),
+        ("latin words, unspaced", read_lines("latin-words-unspaced"), faces(FONTS), by_size((16, 20, 24, 32, 48))),
         ("shuffled kana and kanji", shuffled_text(), faces(SHUFFLED_FONTS), by_size((24, 40))),
         ("grainy sentences (blur passes / noise sigma / darkening)", sentences,
          [(f"{face}, {size} px", face, {"size": size}) for face in two for size in (20, 32, 48)],

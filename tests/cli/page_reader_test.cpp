@@ -661,6 +661,8 @@ TEST(ChooseLookalikes, SmallLowMarkBetweenDigitsIsADecimalPointOrSeparator) {
         {"between letters a full stop", u"ｅ、ｔ", Box{20, 33, 25, 38}, u"e.t"},
         {"between a letter and a digit", u"ｐ、５", Box{20, 33, 25, 38}, u"p.5"},
         {"after kanji it stays", u"字、５", Box{20, 33, 25, 38}, u"字、５"},
+        {"after a letter, before kana, a full stop", u"ｒ。で", Box{20, 33, 25, 38}, u"r.で"},
+        {"after a digit, before kana, it stays", u"１。で", Box{20, 33, 25, 38}, u"１。で"},
     };
     for (const Case& c : cases) {
         std::vector<LineChar> chars(3);
@@ -760,7 +762,7 @@ TEST(ChooseLookalikes, ARingBesideALetterIsTheLetterUnlessItIsTiny) {
     };
     const Case cases[] = {
         {"an x-height ring after a letter", 0xFF4C, Box{14, 22, 28, 38}, 0xFF4F},
-        {"a tiny ring after a letter", 0xFF4C, Box{14, 30, 22, 38}, 0x3002},
+        {"a tiny ring after a letter", 0xFF4C, Box{14, 29, 24, 39}, 0x3002},
         {"an x-height ring after kanji", 0x5B57, Box{14, 22, 28, 38}, 0x3002},
     };
     for (const Case& c : cases) {
@@ -809,6 +811,8 @@ TEST(ChooseLookalikes, LettersDigitsAndKanjiOfOneShapeByNeighbours) {
         {u"２Ｏ２６年", u"２０２６年", false},  // a ring among digits
         {u"Ｒ０Ｍ", u"ＲＯＭ", false},          // and among capitals
         {u"Ｒ○Ｍ", u"ＲＯＭ", false},
+        {u"の０Ｓで", u"のＯＳで", false},      // a zero between kana and a letter
+        {u"の１０月", u"の１０月", false},      // between kana and kanji it stays
         {u"Ａ｜技術", u"ＡＩ技術", false},      // a plain stroke after a capital
         {u"３０ｌ号", u"３０１号", false},      // and after a digit
         {u"ｌ０月", u"１０月", false},          // a stroke before a digit

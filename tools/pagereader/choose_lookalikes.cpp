@@ -292,8 +292,11 @@ void decideRingsAndStrokes(std::vector<LineChar>& chars, const CaseByHeight& let
         }
         const char before = i > 0 ? kindOf(chars[i - 1].code) : 0;
         const char after = end < chars.size() ? kindOf(chars[end].code) : 0;
-        const bool digits = before == 'D' || after == 'D' || (zero && (before == 'J' || after == 'J'));
+        // A zero beside kana or kanji stays a digit ("10月"), unless a letter
+        // stands on the other side ("のOS").
         const char letter = nearerSide(before, after, [](char k) { return k == 'U' || k == 'W'; });
+        const bool digits =
+            before == 'D' || after == 'D' || (zero && letter == 0 && (before == 'J' || after == 'J'));
         for (size_t k = i; (digits || letter != 0) && k < end; ++k) {
             LineChar& c = chars[k];
             const bool ascii = isAsciiForm(c.code);
@@ -460,11 +463,14 @@ void chooseLookalikes(std::vector<LineChar>& chars, const LineMetrics& m) {
     // thousands separator (taller than wide), whatever mark the engine saw;
     // the ideographic comma of an enumeration (１、２) is larger. Between
     // letters and digits it is a full stop or a comma the same way
-    // ("file.txt", "No.5").
-    for (size_t i = 1; i + 1 < chars.size(); ++i) {
+    // ("file.txt", "No.5"), and after a letter whatever follows ("Mr.で",
+    // "etc."): a Japanese full stop is larger.
+    for (size_t i = 1; i < chars.size(); ++i) {
         LineChar& c = chars[i];
-        if (!isLatinKind(kindOf(chars[i - 1].code)) || !isLatinKind(kindOf(chars[i + 1].code)) ||
-            observedPlace(c.lineSpaceBox, m) != 'L' || !isCellWithin(c.lineSpaceBox, m, 20)) {
+        const char before = kindOf(chars[i - 1].code);
+        const bool latinAfter = i + 1 < chars.size() && isLatinKind(kindOf(chars[i + 1].code));
+        const bool latin = isLatinKind(before) && (latinAfter || before == 'U' || before == 'W');
+        if (!latin || observedPlace(c.lineSpaceBox, m) != 'L' || !isCellWithin(c.lineSpaceBox, m, 20)) {
             continue;
         }
         c.code = c.lineSpaceBox.width() * 10 >= c.lineSpaceBox.height() * 6 ? 0xFF0E : 0xFF0C;
