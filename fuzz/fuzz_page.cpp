@@ -4,7 +4,9 @@
 // Input: byte 0 selects the form (bit 0) and the reading options (bit 1
 // vertical, bits 2-3 threshold: Otsu, 128, 40, 220). Form 0: the rest is an
 // image file (PNG, TIFF or Netpbm by its signature), written to a scratch
-// file and decoded as `nokari read` decodes it. Form 1: byte 1 and byte 2
+// file and decoded as `nokari read` decodes it, page after page (the first
+// kMaxPagesVisited of a multi-page TIFF, so that a file claiming thousands
+// of directories stays fast). Form 1: byte 1 and byte 2
 // give width - 1 and height - 1 (1 to 256), the rest are grey pixel values,
 // repeated to fill the page.
 //
@@ -15,7 +17,9 @@
 // choice rule meets arbitrary answers.
 //
 // Checked: decoding answers one of its documented statuses and a decoded page
-// has the size it claims; reading answers ok, blank or too large; every line
+// has the size it claims; every page of a file tells the same number of
+// pages, at least one once a page decoded, and the index after the last
+// answers kNoSuchPage; reading answers ok, blank or too large; every line
 // and character box lies inside the page, characters inside their line; a
 // space has no candidates and no character more than nine; the page's text
 // is as long as its characters and newlines.
@@ -37,6 +41,8 @@ namespace {
 
 // Largest decoded page read, so that one input stays fast.
 constexpr int64_t kMaxReadPixels = 1 << 20;
+// Pages of one file decoded and read.
+constexpr int32_t kMaxPagesVisited = 4;
 
 const uint16_t kCodes[] = {
     0x3042, 0x3041, 0x3064, 0x3063, 0x30C4, 0x30C3, 0x3078, 0x30D8, 0x30DA, 0x307A,  // twins
@@ -92,6 +98,37 @@ void checkPage(const ReadPage& page) {
                expected);
 }
 
+void readAndCheck(const GreyImage& grey, const ReadOptions& options) {
+    HashRecogniser recogniser;
+    ReadPage page;
+    const int32_t status = readGreyPage(grey, options, recogniser, &page);
+    FUZZ_CHECK(status == kPageOk || status == kPageBlank || status == kPageTooLarge, "reading answered %d", status);
+    if (status == kPageOk) checkPage(page);
+}
+
+// Decodes page `index` of the file, checks what the decoder answers and
+// reads a decoded page. Answers the number of pages the decoder gave.
+int32_t visitPage(const std::string& path, int32_t index, const ReadOptions& options) {
+    GreyImage grey;
+    int32_t pageCount = -1;
+    std::string message;
+    const ImageStatus status = loadImageFile(path, index, &grey, &pageCount, &message);
+    FUZZ_CHECK(status == ImageStatus::kOk || status == ImageStatus::kMalformed ||
+                   status == ImageStatus::kUnsupported || status == ImageStatus::kTooLarge,
+               "decoding page %d answered %d", index, static_cast<int>(status));
+    FUZZ_CHECK(pageCount >= 0, "a page count of %d", pageCount);
+    if (status != ImageStatus::kOk) {
+        FUZZ_CHECK(!message.empty(), "a failure without a message");
+        return pageCount;
+    }
+    FUZZ_CHECK(pageCount > index, "page %d decoded from a file of %d pages", index, pageCount);
+    FUZZ_CHECK(grey.width > 0 && grey.height > 0 &&
+                   grey.pixels.size() == static_cast<size_t>(grey.width) * static_cast<size_t>(grey.height),
+               "decoded %d x %d with %zu pixels", grey.width, grey.height, grey.pixels.size());
+    if (int64_t{grey.width} * grey.height <= kMaxReadPixels) readAndCheck(grey, options);
+    return pageCount;
+}
+
 std::string scratchPath() {
     static const std::string path = [] {
         char name[] = "/tmp/nokari-fuzz-page-XXXXXX";
@@ -113,38 +150,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const int32_t kThresholds[4] = {-1, 128, 40, 220};
     options.threshold = kThresholds[(control >> 2) & 3];
 
-    GreyImage grey;
     if ((control & 1) == 0) {
         const std::string path = scratchPath();
         FILE* f = std::fopen(path.c_str(), "wb");
         FUZZ_CHECK(f != nullptr, "cannot write the scratch file");
         if (size > 1) std::fwrite(data + 1, 1, size - 1, f);
         std::fclose(f);
-        std::string message;
-        const ImageStatus status = loadImageFile(path, &grey, &message);
-        FUZZ_CHECK(status == ImageStatus::kOk || status == ImageStatus::kMalformed ||
-                       status == ImageStatus::kUnsupported || status == ImageStatus::kTooLarge,
-                   "decoding answered %d", static_cast<int>(status));
-        if (status != ImageStatus::kOk) {
-            FUZZ_CHECK(!message.empty(), "a failure without a message");
-            return 0;
+        const int32_t pageCount = visitPage(path, 0, options);
+        if (pageCount == 0) return 0;  // not an image file the readers know
+        for (int32_t index = 1; index < pageCount && index < kMaxPagesVisited; ++index) {
+            const int32_t again = visitPage(path, index, options);
+            FUZZ_CHECK(again == pageCount, "page %d counts %d pages, page 0 %d", index, again, pageCount);
         }
-        FUZZ_CHECK(grey.width > 0 && grey.height > 0 &&
-                       grey.pixels.size() == static_cast<size_t>(grey.width) * static_cast<size_t>(grey.height),
-                   "decoded %d x %d with %zu pixels", grey.width, grey.height, grey.pixels.size());
-        if (int64_t{grey.width} * grey.height > kMaxReadPixels) return 0;
-    } else {
-        if (size < 4) return 0;
-        grey.width = data[1] + 1;
-        grey.height = data[2] + 1;
-        grey.pixels.resize(static_cast<size_t>(grey.width) * static_cast<size_t>(grey.height));
-        for (size_t i = 0; i < grey.pixels.size(); ++i) grey.pixels[i] = data[3 + i % (size - 3)];
+        GreyImage none;
+        int32_t again = -1;
+        std::string message;
+        const ImageStatus beyond = loadImageFile(path, pageCount, &none, &again, &message);
+        FUZZ_CHECK(beyond == ImageStatus::kNoSuchPage && again == pageCount && !message.empty(),
+                   "the index after the last of %d pages answered status %d and %d pages", pageCount,
+                   static_cast<int>(beyond), again);
+        return 0;
     }
-
-    HashRecogniser recogniser;
-    ReadPage page;
-    const int32_t status = readGreyPage(grey, options, recogniser, &page);
-    FUZZ_CHECK(status == kPageOk || status == kPageBlank || status == kPageTooLarge, "reading answered %d", status);
-    if (status == kPageOk) checkPage(page);
+    if (size < 4) return 0;
+    GreyImage grey;
+    grey.width = data[1] + 1;
+    grey.height = data[2] + 1;
+    grey.pixels.resize(static_cast<size_t>(grey.width) * static_cast<size_t>(grey.height));
+    for (size_t i = 0; i < grey.pixels.size(); ++i) grey.pixels[i] = data[3 + i % (size - 3)];
+    readAndCheck(grey, options);
     return 0;
 }
