@@ -54,7 +54,7 @@ extern "C" {
 #define NOKARI_CHOICE_SIZE 1       /* small/large kana or letter case, by size and position */
 #define NOKARI_CHOICE_BAR_LENGTH 2 /* long or short bar, by length */
 #define NOKARI_CHOICE_NEIGHBOURS 3 /* kana or kanji look-alike, by the neighbours */
-#define NOKARI_CHOICE_SPACING 4    /* a space between words of Latin text, by the gap; no candidates */
+#define NOKARI_CHOICE_SPACING 4    /* a space between words of Latin text, or between it and kana or kanji, by the gap; no candidates */
 
 /* A half-open pixel box: columns left..right-1, rows top..bottom-1. */
 typedef struct NokariPageBox {
@@ -74,7 +74,7 @@ typedef struct NokariPageChar {
     NokariPageBox box;      /* in page pixels */
     uint32_t code;          /* the chosen character (a UTF-16 code unit) */
     int32_t choice;         /* NOKARI_CHOICE_* */
-    int32_t candidateCount; /* 0..9 */
+    int32_t candidateCount; /* 0..9; 0 for a space, or a bar too thin for the engine (NOKARI_CHOICE_BAR_LENGTH) */
     uint16_t codes[9];      /* the engine's candidates, best first */
     int16_t scores[9];      /* their scores, 0..254, smaller is better */
     int32_t fourthGapFlag;  /* the engine's two gap flags */
