@@ -347,6 +347,37 @@ ReadPage readAt128(const GreyImage& image, CharRecogniser& recogniser) {
     return read;
 }
 
+// Two drawn pages side by side, `gap` white pixels apart.
+RenderedPage sideBySide(const RenderedPage& left, const RenderedPage& right, int32_t gap) {
+    RenderedPage page;
+    GreyImage& g = page.image;
+    g.width = left.image.width + gap + right.image.width;
+    g.height = std::max(left.image.height, right.image.height);
+    g.pixels.assign(static_cast<size_t>(g.width) * g.height, 255);
+    for (const RenderedPage* part : {&left, &right}) {
+        const int32_t dx = part == &left ? 0 : left.image.width + gap;
+        for (int32_t y = 0; y < part->image.height; ++y) {
+            for (int32_t x = 0; x < part->image.width; ++x) {
+                g.pixels[static_cast<size_t>(y) * g.width + dx + x] =
+                    part->image.pixels[static_cast<size_t>(y) * part->image.width + x];
+            }
+        }
+        for (RenderedChar c : part->chars) {
+            if (!c.ink.empty()) c.ink = Box{c.ink.left + dx, c.ink.top, c.ink.right + dx, c.ink.bottom};
+            page.chars.push_back(c);
+        }
+    }
+    return page;
+}
+
+TEST(ReadPage, APageInTwoColumnsIsReadColumnByColumn) {
+    if (!exists(kGothic)) GTEST_SKIP() << "IPA Gothic not installed";
+    const RenderedPage page =
+        sideBySide(drawGothic({U"今日は晴れ", U"友達と会う", U"川で遊んだ"}), drawGothic({U"東京駅で", U"本を買った"}), 120);
+    TruthRecogniser truth(page, 128);
+    EXPECT_EQ(pageText(readAt128(page.image, truth)), "今日は晴れ\n友達と会う\n川で遊んだ\n東京駅で\n本を買った\n");
+}
+
 TEST(ReadPage, AGoodWholeCharacterIsKeptWhenItsPiecesScoreEvenBetter) {
     if (!exists(kGothic)) GTEST_SKIP() << "IPA Gothic not installed";
     const RenderedPage page = drawGothic({U"川と小い"});

@@ -21,12 +21,20 @@ int32_t medianHeight(const std::vector<Band>& bands) {
 }  // namespace
 
 std::vector<TextLine> findLines(const std::vector<Component>& components, int32_t pageHeight) {
+    std::vector<int32_t> all(components.size());
+    for (size_t i = 0; i < components.size(); ++i) all[i] = static_cast<int32_t>(i);
+    return findLines(components, all, pageHeight);
+}
+
+std::vector<TextLine> findLines(const std::vector<Component>& components, const std::vector<int32_t>& members,
+                                int32_t pageHeight) {
     std::vector<TextLine> lines;
-    if (components.empty() || pageHeight <= 0) return lines;
+    if (members.empty() || pageHeight <= 0) return lines;
 
     // Difference array of covered rows.
     std::vector<int32_t> cover(static_cast<size_t>(pageHeight) + 1, 0);
-    for (const Component& c : components) {
+    for (int32_t index : members) {
+        const Component& c = components[static_cast<size_t>(index)];
         ++cover[c.box.top];
         --cover[c.box.bottom];
     }
@@ -62,13 +70,13 @@ std::vector<TextLine> findLines(const std::vector<Component>& components, int32_
     }
 
     lines.resize(bands.size());
-    for (size_t c = 0; c < components.size(); ++c) {
-        const Box& box = components[c].box;
+    for (int32_t c : members) {
+        const Box& box = components[static_cast<size_t>(c)].box;
         // Bands are sorted and disjoint: find the one holding the box's top.
         auto it = std::upper_bound(bands.begin(), bands.end(), box.top,
                                    [](int32_t y, const Band& b) { return y < b.bottom; });
         const size_t index = static_cast<size_t>(it - bands.begin());
-        lines[index].components.push_back(static_cast<int32_t>(c));
+        lines[index].components.push_back(c);
         lines[index].box = lines[index].box.united(box);
     }
     return lines;

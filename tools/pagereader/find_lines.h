@@ -22,6 +22,9 @@ struct TextLine {
 // or the dots above a line) lying close to a neighbour joins it when the
 // union stays line-sized.
 std::vector<TextLine> findLines(const std::vector<Component>& components, int32_t pageHeight);
+// The same for the components `members` (indices into `components`) alone.
+std::vector<TextLine> findLines(const std::vector<Component>& components, const std::vector<int32_t>& members,
+                                int32_t pageHeight);
 
 }  // namespace nokari::page
 

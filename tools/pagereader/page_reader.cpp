@@ -7,6 +7,7 @@
 #include "binarise.h"
 #include "connected_components.h"
 #include "deskew.h"
+#include "find_blocks.h"
 #include "find_lines.h"
 #include "segment_line.h"
 
@@ -304,9 +305,15 @@ int32_t readInkPage(const InkImage& ink, const ReadOptions& options, CharRecogni
     if (components.empty()) return kPageBlank;
 
     CellReader reader(components, options.vertical, recogniser);
-    std::vector<TextLine> lines = findLines(components, lineInk.height);
-    // Transposed lines run left to right; vertical columns are read right to left.
-    if (options.vertical) std::reverse(lines.begin(), lines.end());
+    // Lines block by block (the columns of a page set in several); in each,
+    // transposed lines run left to right, and vertical columns are read
+    // right to left.
+    std::vector<TextLine> lines;
+    for (const std::vector<int32_t>& block : findBlocks(components, typical, options.vertical)) {
+        std::vector<TextLine> blockLines = findLines(components, block, lineInk.height);
+        if (options.vertical) std::reverse(blockLines.begin(), blockLines.end());
+        lines.insert(lines.end(), blockLines.begin(), blockLines.end());
+    }
 
     for (const TextLine& line : lines) {
         // Specks that lie beside characters (within an eighth of a
