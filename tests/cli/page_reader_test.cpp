@@ -563,6 +563,31 @@ TEST(ReadPage, AHairlineBarTheEngineFindsEmptyIsKeptByItsLength) {
     EXPECT_EQ(read.lines[0].chars[2].guess.count, 0);
 }
 
+TEST(ReadPage, RulesAndFramesAreNoText) {
+    if (!exists(kGothic)) GTEST_SKIP() << "IPA Gothic not installed";
+    RenderedPage page = drawGothic({U"今日は晴れ", U"雨のち曇り"}, 40);
+    // A rule two pixels thick across the gap between the lines, and a frame
+    // one pixel wide around the whole page: read as characters, the rule
+    // made a line of its own and the frame swallowed the page.
+    GreyImage& g = page.image;
+    auto ink = [&g](int32_t x, int32_t y) { g.pixels[static_cast<size_t>(y) * g.width + x] = 0; };
+    const int32_t gapMiddle = (page.chars[4].ink.bottom + page.chars[5].ink.top) / 2;
+    for (int32_t x = 8; x < g.width - 8; ++x) {
+        ink(x, gapMiddle);
+        ink(x, gapMiddle + 1);
+    }
+    for (int32_t x = 2; x < g.width - 2; ++x) {
+        ink(x, 2);
+        ink(x, g.height - 3);
+    }
+    for (int32_t y = 2; y < g.height - 2; ++y) {
+        ink(2, y);
+        ink(g.width - 3, y);
+    }
+    TruthRecogniser truth(page, 128);
+    EXPECT_EQ(pageText(readAt128(g, truth)), "今日は晴れ\n雨のち曇り\n");
+}
+
 TEST(ReadPage, DustBetweenLinesAndCharactersIsDropped) {
     if (!exists(kGothic)) GTEST_SKIP() << "IPA Gothic not installed";
     RenderOptions o;

@@ -86,6 +86,18 @@ int64_t typicalExtent(const std::vector<Component>& components) {
 // or a middle dot is larger, and so is each voicing mark of が.
 bool isDustSized(const Component& c, int64_t typical) { return c.pixelCount * 144 <= typical * typical; }
 
+// Rules, frames and pictures: a component at least 4 S long that is at most
+// S / 4 thick (a rule under a heading or between columns) or at least 2 S
+// on its shorter side too (a frame around the text, a table's grid, a
+// picture). No character is that large; the text inside a frame is read
+// without it.
+bool isRuleOrFrame(const Component& c, int64_t typical) {
+    if (typical <= 0) return false;
+    const int64_t longer = std::max(c.box.width(), c.box.height());
+    const int64_t shorter = std::min(c.box.width(), c.box.height());
+    return longer >= 4 * typical && (shorter * 4 <= typical || shorter >= 2 * typical);
+}
+
 // Drops dust-sized components that lie farther than S / 8 from every larger
 // component; the dots of が and the small pieces of a Mincho glyph lie close
 // to the rest of their character.
@@ -302,6 +314,9 @@ int32_t readInkPage(const InkImage& ink, const ReadOptions& options, CharRecogni
     // Touching characters are cut apart line by line; their pieces join the
     // list (the reader finds them there by index).
     std::vector<Component> components = withoutSpecks(std::move(found), typical, lineInk.width, lineInk.height);
+    components.erase(std::remove_if(components.begin(), components.end(),
+                                    [typical](const Component& c) { return isRuleOrFrame(c, typical); }),
+                     components.end());
     if (components.empty()) return kPageBlank;
 
     CellReader reader(components, options.vertical, recogniser);
