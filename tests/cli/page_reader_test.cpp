@@ -563,6 +563,44 @@ TEST(ReadPage, AHairlineBarTheEngineFindsEmptyIsKeptByItsLength) {
     EXPECT_EQ(read.lines[0].chars[2].guess.count, 0);
 }
 
+// One drawn page above another.
+RenderedPage stacked(const RenderedPage& top, const RenderedPage& bottom) {
+    RenderedPage page;
+    GreyImage& g = page.image;
+    g.width = std::max(top.image.width, bottom.image.width);
+    g.height = top.image.height + bottom.image.height;
+    g.pixels.assign(static_cast<size_t>(g.width) * g.height, 255);
+    for (const RenderedPage* part : {&top, &bottom}) {
+        const int32_t dy = part == &top ? 0 : top.image.height;
+        for (int32_t y = 0; y < part->image.height; ++y) {
+            for (int32_t x = 0; x < part->image.width; ++x) {
+                g.pixels[static_cast<size_t>(y + dy) * g.width + x] =
+                    part->image.pixels[static_cast<size_t>(y) * part->image.width + x];
+            }
+        }
+        for (RenderedChar c : part->chars) {
+            if (!c.ink.empty()) c.ink = Box{c.ink.left, c.ink.top + dy, c.ink.right, c.ink.bottom + dy};
+            page.chars.push_back(c);
+        }
+    }
+    return page;
+}
+
+TEST(ReadPage, AHeadingFarLargerThanTheTextIsKept) {
+    if (!exists(kGothic)) GTEST_SKIP() << "IPA Gothic not installed";
+    // 大 at 200 px is five times the size of the text below it, but its ink
+    // covers far more of its box than a frame's does.
+    RenderOptions o;
+    o.fontPath = kGothic;
+    o.pixelSize = 200;
+    RenderedPage heading;
+    std::string error;
+    ASSERT_TRUE(renderText({U"大"}, o, &heading, &error)) << error;
+    const RenderedPage page = stacked(heading, drawGothic({U"今日は晴れ", U"雨のち曇り", U"明日も雨"}));
+    TruthRecogniser truth(page, 128);
+    EXPECT_EQ(pageText(readAt128(page.image, truth)), "大\n今日は晴れ\n雨のち曇り\n明日も雨\n");
+}
+
 TEST(ReadPage, RulesAndFramesAreNoText) {
     if (!exists(kGothic)) GTEST_SKIP() << "IPA Gothic not installed";
     RenderedPage page = drawGothic({U"今日は晴れ", U"雨のち曇り"}, 40);

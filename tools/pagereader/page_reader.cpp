@@ -86,16 +86,19 @@ int64_t typicalExtent(const std::vector<Component>& components) {
 // or a middle dot is larger, and so is each voicing mark of が.
 bool isDustSized(const Component& c, int64_t typical) { return c.pixelCount * 144 <= typical * typical; }
 
-// Rules, frames and pictures: a component at least 4 S long that is at most
-// S / 4 thick (a rule under a heading or between columns) or at least 2 S
-// on its shorter side too (a frame around the text, a table's grid, a
-// picture). No character is that large; the text inside a frame is read
+// Rules and frames: a component at least 4 S long that is at most S / 4
+// thick (a rule under a heading or between columns), or at least 2 S on its
+// shorter side too with ink on less than 6 % of its box (a frame around the
+// text, a table's grid). The ink of a character covers far more of its box,
+// so the large characters of a heading stay, even on a page whose typical
+// size the small kana of ruby pull down; the text inside a frame is read
 // without it.
 bool isRuleOrFrame(const Component& c, int64_t typical) {
     if (typical <= 0) return false;
     const int64_t longer = std::max(c.box.width(), c.box.height());
     const int64_t shorter = std::min(c.box.width(), c.box.height());
-    return longer >= 4 * typical && (shorter * 4 <= typical || shorter >= 2 * typical);
+    if (longer < 4 * typical) return false;
+    return shorter * 4 <= typical || (shorter >= 2 * typical && c.pixelCount * 100 < longer * shorter * 6);
 }
 
 // Drops dust-sized components that lie farther than S / 8 from every larger
