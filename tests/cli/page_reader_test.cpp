@@ -347,23 +347,25 @@ ReadPage readAt128(const GreyImage& image, CharRecogniser& recogniser) {
     return read;
 }
 
-// Two drawn pages side by side, `gap` white pixels apart.
-RenderedPage sideBySide(const RenderedPage& left, const RenderedPage& right, int32_t gap) {
+// Two drawn pages on one white page: `first` at the top left, `second` with
+// its top left corner at (dx, dy).
+RenderedPage combined(const RenderedPage& first, const RenderedPage& second, int32_t dx, int32_t dy) {
     RenderedPage page;
     GreyImage& g = page.image;
-    g.width = left.image.width + gap + right.image.width;
-    g.height = std::max(left.image.height, right.image.height);
+    g.width = std::max(first.image.width, dx + second.image.width);
+    g.height = std::max(first.image.height, dy + second.image.height);
     g.pixels.assign(static_cast<size_t>(g.width) * g.height, 255);
-    for (const RenderedPage* part : {&left, &right}) {
-        const int32_t dx = part == &left ? 0 : left.image.width + gap;
+    for (const RenderedPage* part : {&first, &second}) {
+        const int32_t ox = part == &first ? 0 : dx;
+        const int32_t oy = part == &first ? 0 : dy;
         for (int32_t y = 0; y < part->image.height; ++y) {
             for (int32_t x = 0; x < part->image.width; ++x) {
-                g.pixels[static_cast<size_t>(y) * g.width + dx + x] =
+                g.pixels[static_cast<size_t>(y + oy) * g.width + ox + x] =
                     part->image.pixels[static_cast<size_t>(y) * part->image.width + x];
             }
         }
         for (RenderedChar c : part->chars) {
-            if (!c.ink.empty()) c.ink = Box{c.ink.left + dx, c.ink.top, c.ink.right + dx, c.ink.bottom};
+            if (!c.ink.empty()) c.ink = Box{c.ink.left + ox, c.ink.top + oy, c.ink.right + ox, c.ink.bottom + oy};
             page.chars.push_back(c);
         }
     }
@@ -372,8 +374,9 @@ RenderedPage sideBySide(const RenderedPage& left, const RenderedPage& right, int
 
 TEST(ReadPage, APageInTwoColumnsIsReadColumnByColumn) {
     if (!exists(kGothic)) GTEST_SKIP() << "IPA Gothic not installed";
-    const RenderedPage page =
-        sideBySide(drawGothic({U"今日は晴れ", U"友達と会う", U"川で遊んだ"}), drawGothic({U"東京駅で", U"本を買った"}), 120);
+    // The columns 120 pixels apart.
+    const RenderedPage left = drawGothic({U"今日は晴れ", U"友達と会う", U"川で遊んだ"});
+    const RenderedPage page = combined(left, drawGothic({U"東京駅で", U"本を買った"}), left.image.width + 120, 0);
     TruthRecogniser truth(page, 128);
     EXPECT_EQ(pageText(readAt128(page.image, truth)), "今日は晴れ\n友達と会う\n川で遊んだ\n東京駅で\n本を買った\n");
 }
@@ -563,29 +566,6 @@ TEST(ReadPage, AHairlineBarTheEngineFindsEmptyIsKeptByItsLength) {
     EXPECT_EQ(read.lines[0].chars[2].guess.count, 0);
 }
 
-// One drawn page above another.
-RenderedPage stacked(const RenderedPage& top, const RenderedPage& bottom) {
-    RenderedPage page;
-    GreyImage& g = page.image;
-    g.width = std::max(top.image.width, bottom.image.width);
-    g.height = top.image.height + bottom.image.height;
-    g.pixels.assign(static_cast<size_t>(g.width) * g.height, 255);
-    for (const RenderedPage* part : {&top, &bottom}) {
-        const int32_t dy = part == &top ? 0 : top.image.height;
-        for (int32_t y = 0; y < part->image.height; ++y) {
-            for (int32_t x = 0; x < part->image.width; ++x) {
-                g.pixels[static_cast<size_t>(y + dy) * g.width + x] =
-                    part->image.pixels[static_cast<size_t>(y) * part->image.width + x];
-            }
-        }
-        for (RenderedChar c : part->chars) {
-            if (!c.ink.empty()) c.ink = Box{c.ink.left, c.ink.top + dy, c.ink.right, c.ink.bottom + dy};
-            page.chars.push_back(c);
-        }
-    }
-    return page;
-}
-
 TEST(ReadPage, AHeadingFarLargerThanTheTextIsKept) {
     if (!exists(kGothic)) GTEST_SKIP() << "IPA Gothic not installed";
     // 大 at 200 px is five times the size of the text below it, but its ink
@@ -596,7 +576,8 @@ TEST(ReadPage, AHeadingFarLargerThanTheTextIsKept) {
     RenderedPage heading;
     std::string error;
     ASSERT_TRUE(renderText({U"大"}, o, &heading, &error)) << error;
-    const RenderedPage page = stacked(heading, drawGothic({U"今日は晴れ", U"雨のち曇り", U"明日も雨"}));
+    const RenderedPage page =
+        combined(heading, drawGothic({U"今日は晴れ", U"雨のち曇り", U"明日も雨"}), 0, heading.image.height);
     TruthRecogniser truth(page, 128);
     EXPECT_EQ(pageText(readAt128(page.image, truth)), "大\n今日は晴れ\n雨のち曇り\n明日も雨\n");
 }
