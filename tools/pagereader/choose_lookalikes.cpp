@@ -193,8 +193,6 @@ Shape sharedShape(uint16_t code) {
     }
 }
 
-bool isAsciiForm(uint16_t code) { return code >= 0x21 && code <= 0x7E; }
-
 // The full-width form, or the ASCII one when `ascii`.
 uint16_t inWidth(uint16_t wide, bool ascii) { return ascii ? static_cast<uint16_t>(wide - 0xFEE0) : wide; }
 
@@ -209,7 +207,17 @@ char kindOf(uint16_t code) {
     return 0;
 }
 
-bool isLatinKind(char kind) { return kind == 'D' || kind == 'U' || kind == 'W'; }
+bool isLetterKind(char kind) { return kind == 'U' || kind == 'W'; }
+bool isLatinKind(char kind) { return kind == 'D' || isLetterKind(kind); }
+
+// Whether a bar is long (ー, 一) rather than short (－), by its length.
+bool isLongBar(const Box& bar, const LineMetrics& m) { return bar.width() * 100 >= int64_t{m.pitch} * 70; }
+
+// Whether a tiny low mark is the full stop rather than the comma by its ink:
+// a ring looks the same mirrored left to right and top to bottom, a comma's
+// slant does not (at 60 % overlap, 3 of 180 full stops and commas of ten
+// faces at 15 to 32 px fell on the wrong side). Unmeasured (-1): `otherwise`.
+bool looksRound(const LineChar& c, bool otherwise) { return c.mirrorOverlap >= 0 ? c.mirrorOverlap >= 60 : otherwise; }
 
 // Whether a letter whose cases share their shape (c, o, s ...) is the small
 // one, by its height. Beside kana or kanji the line's pitch is the em: small
@@ -294,7 +302,7 @@ void decideRingsAndStrokes(std::vector<LineChar>& chars, const CaseByHeight& let
         const char after = end < chars.size() ? kindOf(chars[end].code) : 0;
         // A zero beside kana or kanji stays a digit ("10月"), unless a letter
         // stands on the other side ("のOS").
-        const char letter = nearerSide(before, after, [](char k) { return k == 'U' || k == 'W'; });
+        const char letter = nearerSide(before, after, isLetterKind);
         const bool digits =
             before == 'D' || after == 'D' || (zero && letter == 0 && (before == 'J' || after == 'J'));
         for (size_t k = i; (digits || letter != 0) && k < end; ++k) {
@@ -345,6 +353,8 @@ bool isKanji(uint16_t code) {
     return (code >= 0x4E00 && code <= 0x9FFF) || (code >= 0x3400 && code <= 0x4DBF) || code == 0x3005;
 }
 
+bool isAsciiForm(uint16_t code) { return code >= 0x21 && code <= 0x7E; }
+
 bool isKanaOrKanjiLetter(uint16_t code) {
     return code != 0x30FB && code != 0x30FC && (isHiragana(code) || isKatakana(code) || isKanji(code));
 }
@@ -353,15 +363,13 @@ void chooseLookalikes(std::vector<LineChar>& chars, const LineMetrics& m) {
     const CaseByHeight letterCase(chars, m);
     // Pass 1: the engine's best, then what size and length tell.
     auto latinLetterAt = [&chars](size_t k) {
-        if (k >= chars.size() || chars[k].guess.count == 0) return false;
-        const char kind = kindOf(chars[k].guess.codes[0]);
-        return kind == 'U' || kind == 'W';
+        return k < chars.size() && chars[k].guess.count > 0 && isLetterKind(kindOf(chars[k].guess.codes[0]));
     };
     for (size_t i = 0; i < chars.size(); ++i) {
         LineChar& c = chars[i];
         if (c.guess.count == 0) {
             // A bar too thin for the engine: long or short by its length.
-            c.code = c.lineSpaceBox.width() * 100 >= int64_t{m.pitch} * 70 ? 0x30FC : 0xFF0D;
+            c.code = isLongBar(c.lineSpaceBox, m) ? 0x30FC : 0xFF0D;
             c.choice = Choice::kBarLength;
             continue;
         }
@@ -372,9 +380,11 @@ void chooseLookalikes(std::vector<LineChar>& chars, const LineMetrics& m) {
         // that is one. A ring read as o or 0 beside a letter and larger than
         // a full stop is the letter ("Hello", "Windows").
         const char observed = observedPlace(c.lineSpaceBox, m);
-        const bool ringLetter = isRingLike(c.code) && isLatinKind(kindOf(c.code)) &&
-                                (latinLetterAt(i - 1) || latinLetterAt(i + 1)) && !isCellWithin(c.lineSpaceBox, m, 30);
-        if (observed != 0 && markPlace(c.code) != observed && !ringLetter) {
+        auto ringLetter = [&] {
+            return isRingLike(c.code) && isLatinKind(kindOf(c.code)) && (latinLetterAt(i - 1) || latinLetterAt(i + 1)) &&
+                   !isCellWithin(c.lineSpaceBox, m, 30);
+        };
+        if (observed != 0 && markPlace(c.code) != observed && !ringLetter()) {
             bool replaced = false;
             for (int k = 1; k < c.guess.count && c.guess.scores[k] <= c.guess.scores[0] + 40; ++k) {
                 if (markPlace(c.guess.codes[k]) == observed) {
@@ -386,26 +396,23 @@ void chooseLookalikes(std::vector<LineChar>& chars, const LineMetrics& m) {
             }
             // A tiny low cell read as something that is no mark (the
             // normalisation draws a comma of a few pixels as large as a
-            // backslash or a bracket): the full stop when its ink looks the
-            // same mirrored (at 60 % overlap, 3 of 180 full stops and commas
-            // of ten faces at 15 to 32 px fell on the wrong side), else the
-            // ideographic comma; unmeasured, the full stop when the engine
-            // saw a ring.
-            if (!replaced && observed == 'L' && markPlace(c.code) == 0 && isCellWithin(c.lineSpaceBox, m, 30) &&
-                !isKatakana(c.code) && !isHiragana(c.code)) {
-                const bool round = c.mirrorOverlap >= 0 ? c.mirrorOverlap >= 60 : isRingLike(c.code);
-                c.code = round ? 0x3002 : 0x3001;
+            // backslash or a bracket): the full stop when its ink looks round,
+            // else the ideographic comma; unmeasured, the full stop when the
+            // engine saw a ring.
+            const bool tiny = isCellWithin(c.lineSpaceBox, m, 30);
+            if (!replaced && observed == 'L' && markPlace(c.code) == 0 && tiny && !isKatakana(c.code) &&
+                !isHiragana(c.code)) {
+                c.code = looksRound(c, isRingLike(c.code)) ? 0x3002 : 0x3001;
                 c.choice = Choice::kSize;
                 continue;
             }
             // A round mark the engine placed wrong, with nothing better among
             // its candidates (tiny print): the usual mark of that place, low
-            // down the full stop, or the comma when a tiny one's ink is
-            // slanted (mirror overlap as above).
+            // down the full stop, or the comma when a tiny one's ink is not
+            // round.
             if (!replaced && markPlace(c.code) != 0 && observed != 'H') {
-                const bool slanted =
-                    c.mirrorOverlap >= 0 && c.mirrorOverlap < 60 && isCellWithin(c.lineSpaceBox, m, 30);
-                c.code = observed == 'L' ? (slanted ? 0x3001 : 0x3002) : 0x30FB;
+                const bool comma = tiny && !looksRound(c, true);
+                c.code = observed == 'L' ? (comma ? 0x3001 : 0x3002) : 0x30FB;
                 c.choice = Choice::kSize;
             }
             if (replaced || markPlace(c.code) != 0) continue;
@@ -436,7 +443,7 @@ void chooseLookalikes(std::vector<LineChar>& chars, const LineMetrics& m) {
             const int64_t lowness = (int64_t{b.top} + b.bottom) - (int64_t{m.box.top} + m.box.bottom);
             const bool barShaped = b.width() * 10 >= b.height() * 25;
             if (barShaped && std::abs(lowness) * 100 < int64_t{std::max(m.box.height(), 1)} * 40) {
-                c.code = b.width() * 100 >= int64_t{m.pitch} * 70 ? 0x30FC : 0xFF0D;
+                c.code = isLongBar(b, m) ? 0x30FC : 0xFF0D;
                 c.choice = Choice::kBarLength;
                 continue;
             }
@@ -444,7 +451,7 @@ void chooseLookalikes(std::vector<LineChar>& chars, const LineMetrics& m) {
         const bool longBar = contains(kLongBars, c.code);
         const bool shortBar = contains(kShortBars, c.code);
         if (longBar || shortBar) {
-            const bool isLong = c.lineSpaceBox.width() * 100 >= int64_t{m.pitch} * 70;
+            const bool isLong = isLongBar(c.lineSpaceBox, m);
             if (isLong != longBar) {
                 uint16_t replacement = isLong ? 0x30FC : 0xFF0D;
                 for (int k = 1; k < c.guess.count; ++k) {
@@ -469,7 +476,7 @@ void chooseLookalikes(std::vector<LineChar>& chars, const LineMetrics& m) {
         LineChar& c = chars[i];
         const char before = kindOf(chars[i - 1].code);
         const bool latinAfter = i + 1 < chars.size() && isLatinKind(kindOf(chars[i + 1].code));
-        const bool latin = isLatinKind(before) && (latinAfter || before == 'U' || before == 'W');
+        const bool latin = isLatinKind(before) && (latinAfter || isLetterKind(before));
         if (!latin || observedPlace(c.lineSpaceBox, m) != 'L' || !isCellWithin(c.lineSpaceBox, m, 20)) {
             continue;
         }
@@ -503,12 +510,7 @@ void chooseLookalikes(std::vector<LineChar>& chars, const LineMetrics& m) {
             const Box& b = chars[k].lineSpaceBox;
             twiceAdvances.push_back((int64_t{b.left} + b.right) - (int64_t{a.left} + a.right));
         }
-        int64_t twiceAdvance = 0;
-        if (twiceAdvances.size() >= 2) {
-            const auto median = twiceAdvances.begin() + (twiceAdvances.size() - 1) / 2;
-            std::nth_element(twiceAdvances.begin(), median, twiceAdvances.end());
-            twiceAdvance = *median;
-        }
+        const int64_t twiceAdvance = twiceAdvances.size() >= 2 ? medianOf(std::move(twiceAdvances), true) : 0;
         size_t i = 0;
         while (i < chars.size()) {
             auto wideAscii = [](uint16_t code) { return code >= 0xFF01 && code <= 0xFF5E; };
@@ -521,8 +523,7 @@ void chooseLookalikes(std::vector<LineChar>& chars, const LineMetrics& m) {
             if (end - i == 1) {
                 // Letters and digits only: brackets and marks sit off the
                 // middle of their cells.
-                const char kind = kindOf(chars[i].code);
-                if (kind != 'D' && kind != 'U' && kind != 'W') {
+                if (!isLatinKind(kindOf(chars[i].code))) {
                     i = end;
                     continue;
                 }

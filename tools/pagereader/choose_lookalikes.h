@@ -59,6 +59,8 @@ bool isKanji(uint16_t code);
 // Kana and kanji proper, without the middle dot and the long vowel mark:
 // punctuation stands off the middle of its cell, and a bar may be a hyphen.
 bool isKanaOrKanjiLetter(uint16_t code);
+// The ASCII (half-width) forms of letters, digits and marks, U+0021..U+007E.
+bool isAsciiForm(uint16_t code);
 
 }  // namespace nokari::page
 

@@ -14,8 +14,7 @@ struct Band {
 int32_t medianHeight(const std::vector<Band>& bands) {
     std::vector<int32_t> heights;
     for (const Band& b : bands) heights.push_back(b.bottom - b.top);
-    std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
-    return heights[heights.size() / 2];
+    return medianOf(std::move(heights));
 }
 
 }  // namespace

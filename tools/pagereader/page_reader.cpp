@@ -78,8 +78,7 @@ int64_t typicalExtent(const std::vector<Component>& components) {
         if (c.pixelCount >= 4) extents.push_back(std::max(c.box.width(), c.box.height()));
     }
     if (extents.empty()) return 0;
-    std::nth_element(extents.begin(), extents.begin() + extents.size() / 2, extents.end());
-    return extents[extents.size() / 2];
+    return medianOf(std::move(extents));
 }
 
 // Dust-sized: at most (S / 12)^2 pixels for the typical extent S. A full stop
@@ -239,21 +238,18 @@ std::vector<Cell> splitLatinMerges(const std::vector<Cell>& cells, const std::ve
 // is a character without candidates whose box is the gap across the line.
 std::vector<LineChar> withWordSpaces(const std::vector<LineChar>& chars, const LineMetrics& m) {
     if (m.vertical) return chars;
-    auto halfWidth = [](uint16_t code) { return code >= 0x21 && code <= 0x7E; };
     std::vector<int64_t> twiceDistances;
     bool japanese = false;
     for (size_t i = 0; i < chars.size(); ++i) {
-        japanese = japanese || !halfWidth(chars[i].code);
-        if (i == 0 || !halfWidth(chars[i - 1].code) || !halfWidth(chars[i].code)) continue;
+        japanese = japanese || !isAsciiForm(chars[i].code);
+        if (i == 0 || !isAsciiForm(chars[i - 1].code) || !isAsciiForm(chars[i].code)) continue;
         const Box& a = chars[i - 1].lineSpaceBox;
         const Box& b = chars[i].lineSpaceBox;
         twiceDistances.push_back((int64_t{b.left} + b.right) - (int64_t{a.left} + a.right));
     }
     int64_t twiceAdvance = 0;
     if (twiceDistances.size() >= 3) {
-        std::nth_element(twiceDistances.begin(), twiceDistances.begin() + twiceDistances.size() / 2,
-                         twiceDistances.end());
-        twiceAdvance = twiceDistances[twiceDistances.size() / 2];
+        twiceAdvance = medianOf(std::move(twiceDistances));
     } else if (japanese) {
         twiceAdvance = m.pitch;
     }
@@ -262,9 +258,9 @@ std::vector<LineChar> withWordSpaces(const std::vector<LineChar>& chars, const L
     for (size_t i = 0; i < chars.size(); ++i) {
         const uint16_t before = i > 0 ? chars[i - 1].code : 0;
         const uint16_t here = chars[i].code;
-        const bool latin = i > 0 && halfWidth(before) && halfWidth(here);
+        const bool latin = i > 0 && isAsciiForm(before) && isAsciiForm(here);
         const bool mixed =
-            i > 0 && ((halfWidth(before) && isKanaOrKanjiLetter(here)) || (isKanaOrKanjiLetter(before) && halfWidth(here)));
+            i > 0 && ((isAsciiForm(before) && isKanaOrKanjiLetter(here)) || (isKanaOrKanjiLetter(before) && isAsciiForm(here)));
         if (latin || mixed) {
             const Box& a = chars[i - 1].lineSpaceBox;
             const Box& b = chars[i].lineSpaceBox;

@@ -61,6 +61,15 @@ struct Component {
     int64_t pixelCount = 0;
 };
 
+// The median of `values`, which must not be empty: of an even count the
+// upper of the two middle ones, or the lower when `lower`.
+template <class T>
+T medianOf(std::vector<T> values, bool lower = false) {
+    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(lower ? (values.size() - 1) / 2 : values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
+
 }  // namespace nokari::page
 
 #endif

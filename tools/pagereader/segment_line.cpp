@@ -31,8 +31,7 @@ int32_t estimatePitch(const std::vector<Cell>& atoms, const Box& lineBox) {
         if (a.box.width() * 10 >= height * 6 && a.box.width() <= height * 2) wide.push_back(a.box.width());
     }
     if (wide.empty()) return height;
-    std::nth_element(wide.begin(), wide.begin() + wide.size() / 2, wide.end());
-    return std::max(height, wide[wide.size() / 2]);
+    return std::max(height, medianOf(std::move(wide)));
 }
 
 std::vector<Cell> findAtoms(const std::vector<Component>& components, const std::vector<int32_t>& members) {
