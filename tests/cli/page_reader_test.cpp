@@ -21,6 +21,8 @@ namespace nokari::page {
 namespace {
 
 using testing::TruthRecogniser;
+using testing::AdjustedTruth;
+using testing::answerEmpty;
 
 const char kGothic[] = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
 const char kMincho[] = "/usr/share/fonts/opentype/ipafont-mincho/ipam.ttf";
@@ -387,19 +389,12 @@ TEST(ReadPage, AGoodWholeCharacterIsKeptWhenItsPiecesScoreEvenBetter) {
     // A narrow upright piece (each stroke of 川, the stroke of 小, either
     // stroke of い) reads as a bar scoring 5; the whole characters score 30,
     // any other piece or union 200.
-    class BarsScoreWell : public TruthRecogniser {
-    public:
-        using TruthRecogniser::TruthRecogniser;
-        int32_t recognise(const PackedGlyph& glyph, bool vertical, CharGuess* guess) override {
-            const int32_t status = TruthRecogniser::recognise(glyph, vertical, guess);
-            if (guess->codes[0] == '?' && glyph.width * 3 <= glyph.height) {
-                guess->codes[0] = 0xFF5C;
-                guess->scores[0] = 5;
-            }
-            return status;
+    AdjustedTruth truth(page, 128, [](const PackedGlyph& glyph, CharGuess* guess) {
+        if (guess->codes[0] == '?' && glyph.width * 3 <= glyph.height) {
+            guess->codes[0] = 0xFF5C;
+            guess->scores[0] = 5;
         }
-    };
-    BarsScoreWell truth(page, 128);
+    });
     EXPECT_EQ(pageText(readAt128(page.image, truth)), "川と小い\n");
 }
 
@@ -421,22 +416,15 @@ TEST(ReadPage, PlainStrokesMergedIntoALetterOfOnePieceAreSplitBack) {
     const Box& a = page.chars[2].ink;
     const Box& b = page.chars[3].ink;
     const Box both{a.left, std::min(a.top, b.top), b.right, std::max(a.bottom, b.bottom)};
-    class UnionReadsH : public TruthRecogniser {
-    public:
-        UnionReadsH(const RenderedPage& page, Box both) : TruthRecogniser(page, 128, 50), both_(both) {}
-        int32_t recognise(const PackedGlyph& glyph, bool vertical, CharGuess* guess) override {
-            const int32_t status = TruthRecogniser::recognise(glyph, vertical, guess);
-            if (guess->codes[0] == '?' && glyph.width == both_.width() && glyph.height == both_.height()) {
+    AdjustedTruth truth(
+        page, 128,
+        [both](const PackedGlyph& glyph, CharGuess* guess) {
+            if (guess->codes[0] == '?' && glyph.width == both.width() && glyph.height == both.height()) {
                 guess->codes[0] = 0xFF28;
                 guess->scores[0] = 10;
             }
-            return status;
-        }
-
-    private:
-        Box both_;
-    };
-    UnionReadsH truth(page, both);
+        },
+        50);
     EXPECT_EQ(pageText(readAt128(page.image, truth)), "Hello川\n");
 }
 
@@ -447,19 +435,12 @@ TEST(ReadPage, TinyMarksAreFullStopsOrCommasByTheirInksMirrorImage) {
     // The engine answers 工 for every box of 12 x 12 pixels or less, as it
     // does for a full stop of a few pixels: the ring looks the same
     // mirrored, the comma's slant does not.
-    class TinyReadsAsKanji : public TruthRecogniser {
-    public:
-        using TruthRecogniser::TruthRecogniser;
-        int32_t recognise(const PackedGlyph& glyph, bool vertical, CharGuess* guess) override {
-            const int32_t status = TruthRecogniser::recognise(glyph, vertical, guess);
-            if (glyph.width <= 12 && glyph.height <= 12) {
-                guess->count = 1;
-                guess->codes[0] = 0x5DE5;
-            }
-            return status;
+    AdjustedTruth truth(page, 128, [](const PackedGlyph& glyph, CharGuess* guess) {
+        if (glyph.width <= 12 && glyph.height <= 12) {
+            guess->count = 1;
+            guess->codes[0] = 0x5DE5;
         }
-    };
-    TinyReadsAsKanji truth(page, 128);
+    });
     EXPECT_EQ(pageText(readAt128(page.image, truth)), "｜あ。い、う｜\n");
 }
 
@@ -524,19 +505,9 @@ TEST(ReadPage, BoxesInWhichTheEngineFindsNoInkAreDropped) {
             g.pixels[static_cast<size_t>(16 + 18 + y) * g.width + 16 + 3 * 40 + 10 + x] = 0;
         }
     }
-    class BlotsReadEmpty : public TruthRecogniser {
-    public:
-        using TruthRecogniser::TruthRecogniser;
-        int32_t recognise(const PackedGlyph& glyph, bool vertical, CharGuess* guess) override {
-            const int32_t status = TruthRecogniser::recognise(glyph, vertical, guess);
-            if (guess->codes[0] == '?' && glyph.width <= 4 && glyph.height <= 4) {
-                guess->codes[0] = 0x0020;
-                guess->scores[0] = 254;
-            }
-            return status;
-        }
-    };
-    BlotsReadEmpty truth(page, 128);
+    AdjustedTruth truth(page, 128, [](const PackedGlyph& glyph, CharGuess* guess) {
+        if (guess->codes[0] == '?' && glyph.width <= 4 && glyph.height <= 4) answerEmpty(guess);
+    });
     const ReadPage read = readAt128(g, truth);
     EXPECT_EQ(pageText(read), "今日は\n晴れ\n");
 }
@@ -547,19 +518,9 @@ TEST(ReadPage, AHairlineBarTheEngineFindsEmptyIsKeptByItsLength) {
     // answers its empty-box code for every box 4 pixels high or less. Between letters the
     // bar is still the hyphen; a line of a bar alone (a rule) is no line.
     const RenderedPage page = drawGothic({U"ＣＤ－ＲＯＭです", U"－"}, 40);
-    class BarsReadEmpty : public TruthRecogniser {
-    public:
-        using TruthRecogniser::TruthRecogniser;
-        int32_t recognise(const PackedGlyph& glyph, bool vertical, CharGuess* guess) override {
-            const int32_t status = TruthRecogniser::recognise(glyph, vertical, guess);
-            if (glyph.height <= 4) {
-                guess->codes[0] = 0x0020;
-                guess->scores[0] = 254;
-            }
-            return status;
-        }
-    };
-    BarsReadEmpty truth(page, 128);
+    AdjustedTruth truth(page, 128, [](const PackedGlyph& glyph, CharGuess* guess) {
+        if (glyph.height <= 4) answerEmpty(guess);
+    });
     const ReadPage read = readAt128(page.image, truth);
     EXPECT_EQ(pageText(read), "ＣＤ－ＲＯＭです\n");
     ASSERT_EQ(read.lines.size(), 1u);

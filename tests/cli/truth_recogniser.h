@@ -11,6 +11,7 @@
 #ifndef NOKARI_TESTS_CLI_TRUTH_RECOGNISER_H
 #define NOKARI_TESTS_CLI_TRUTH_RECOGNISER_H
 
+#include <functional>
 #include <map>
 
 #include "binarise.h"
@@ -91,6 +92,30 @@ private:
     InkImage ink_;
     int16_t fragmentScore_;
 };
+
+// The truth with one rule on top: `adjust` may rewrite the answer for a
+// glyph (what a real engine would say of a bar, a blot or a merge).
+class AdjustedTruth : public TruthRecogniser {
+public:
+    using Adjust = std::function<void(const PackedGlyph&, CharGuess*)>;
+    AdjustedTruth(const RenderedPage& page, int32_t threshold, Adjust adjust, int16_t fragmentScore = 200)
+        : TruthRecogniser(page, threshold, fragmentScore), adjust_(std::move(adjust)) {}
+    int32_t recognise(const PackedGlyph& glyph, bool vertical, CharGuess* guess) override {
+        const int32_t status = TruthRecogniser::recognise(glyph, vertical, guess);
+        adjust_(glyph, guess);
+        return status;
+    }
+
+private:
+    Adjust adjust_;
+};
+
+// The engine's answer for a box it finds empty: a space, score 254.
+inline void answerEmpty(CharGuess* guess) {
+    guess->count = 1;
+    guess->codes[0] = 0x0020;
+    guess->scores[0] = 254;
+}
 
 }  // namespace nokari::page::testing
 
