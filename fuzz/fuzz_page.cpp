@@ -80,8 +80,14 @@ bool inside(const Box& inner, const Box& outer) {
 void checkPage(const ReadPage& page) {
     const Box whole{0, 0, page.width, page.height};
     size_t expected = 0;
-    for (const ReadLine& line : page.lines) {
+    for (size_t l = 0; l < page.lines.size(); ++l) {
+        const ReadLine& line = page.lines[l];
         FUZZ_CHECK(inside(line.box, whole), "line box outside the page");
+        // Ruby glosses the next line, which is no ruby; the text leaves it out.
+        const bool ruby = line.rubyOf >= 0;
+        FUZZ_CHECK(line.rubyOf == -1 || (line.rubyOf == static_cast<int32_t>(l + 1) && l + 1 < page.lines.size() &&
+                                          page.lines[l + 1].rubyOf == -1),
+                   "line %zu is the ruby of line %d", l, line.rubyOf);
         for (const ReadChar& c : line.chars) {
             FUZZ_CHECK(inside(c.box, line.box), "character box outside its line");
             if (c.choice == Choice::kSpacing) {
@@ -90,9 +96,9 @@ void checkPage(const ReadPage& page) {
                 FUZZ_CHECK(c.guess.count >= 0 && c.guess.count <= 9, "candidate count %d", c.guess.count);
             }
             // Code points as UTF-8: 1 to 3 bytes each (lone surrogates become U+FFFD).
-            expected += c.code < 0x80 ? 1 : c.code < 0x800 ? 2 : 3;
+            if (!ruby) expected += c.code < 0x80 ? 1 : c.code < 0x800 ? 2 : 3;
         }
-        ++expected;
+        if (!ruby) ++expected;
     }
     FUZZ_CHECK(pageText(page).size() == expected, "text of %zu bytes, %zu expected", pageText(page).size(),
                expected);

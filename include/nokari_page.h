@@ -85,6 +85,8 @@ typedef struct NokariPageLine {
     NokariPageBox box;
     int32_t charCount;
     const NokariPageChar* chars;
+    int32_t rubyOf; /* -1, or for a ruby line (the small kana that give the reading of
+                       the next line's kanji) the index of that line */
 } NokariPageLine;
 
 typedef struct NokariPage {
@@ -134,7 +136,8 @@ NOKARI_PAGE_API int32_t nokari_page_threshold(const uint8_t* grey, int32_t width
 /* Releases a page and sets *page to null; harmless on null. */
 NOKARI_PAGE_API void nokari_page_free(NokariPage** page);
 
-/* Writes the page's text as UTF-8 (each line ended by '\n') into buffer,
+/* Writes the page's text as UTF-8 (each line ended by '\n', ruby lines left
+ * out) into buffer,
  * at most size - 1 bytes and a terminating zero (nothing when size is 0).
  * Answers the full length without the zero, so a caller can size its buffer. */
 NOKARI_PAGE_API size_t nokari_page_text(const NokariPage* page, char* buffer, size_t size);

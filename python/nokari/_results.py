@@ -3,7 +3,7 @@
 from __future__ import annotations
 
 from dataclasses import dataclass
-from typing import NamedTuple, Tuple
+from typing import NamedTuple, Optional, Tuple
 
 # How a character's code was chosen (NOKARI_CHOICE_* of nokari_page.h).
 CHOICES = {0: "engine", 1: "size", 2: "bar_length", 3: "neighbours", 4: "spacing"}
@@ -67,10 +67,15 @@ class Char:
 
 @dataclass(frozen=True)
 class Line:
-    """A text line (a column for vertical text) and its characters in reading order."""
+    """A text line (a column for vertical text) and its characters in reading order.
+
+    ``ruby_of`` is None, or for a ruby line (the small kana printed beside
+    kanji to give their reading) the index of the line it glosses; the
+    page's text leaves ruby lines out."""
 
     box: Box
     chars: Tuple[Char, ...]
+    ruby_of: Optional[int] = None
 
     @property
     def text(self) -> str:

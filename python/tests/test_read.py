@@ -60,6 +60,20 @@ def test_vertical_page_reads_columns_right_to_left(engine):
     assert page.lines[0].box.left > page.lines[1].box.left
 
 
+def test_ruby_is_a_line_of_its_own_left_out_of_the_text(engine):
+    from PIL import Image, ImageChops
+
+    base, ruby = render(["東京の大学"]), render(["とうきょう"], size=18)
+    size = (base.width, base.height + 20)
+    lower, upper = Image.new("L", size, 255), Image.new("L", size, 255)
+    lower.paste(base, (0, 20))
+    # The ruby's ink ends at about 16 + 18, so some 10 pixels above the line's.
+    upper.paste(ruby.crop((0, 10, ruby.width, 16 + 18)), (0, 0))
+    page = engine.read(ImageChops.darker(lower, upper))
+    assert page.text == "東京の大学\n"
+    assert [(line.text, line.ruby_of) for line in page.lines] == [("とうきょう", 1), ("東京の大学", None)]
+
+
 def test_every_input_form_reads_the_same_page(engine, page_files):
     from PIL import Image
 

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -367,6 +368,58 @@ TEST_F(Cli, ExamplePagesComeOutWithTheirTrueText) {
                 << c.name << " type " << type << " character " << i << ":\n" << r.out;
         }
     }
+}
+
+TEST_F(Cli, RubyIsLeftOutOfTheTextAndMarkedInJson) {
+    const std::string gothic = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
+    struct stat info;
+    if (stat((kTrainedData + "/jpprint.dat").c_str(), &info) != 0) {
+        GTEST_SKIP() << "trained dictionaries not in " << kTrainedData << " (no jpprint.dat)";
+    }
+    if (stat(gothic.c_str(), &info) != 0) GTEST_SKIP() << "IPA Gothic not installed";
+    // とうきょう at 18 px, four pixels above 東京の大学 at 40 px.
+    nokari::page::RenderOptions o;
+    o.fontPath = gothic;
+    o.pixelSize = 18;
+    nokari::page::RenderedPage ruby;
+    nokari::page::RenderedPage base;
+    std::string error;
+    ASSERT_TRUE(nokari::page::renderText({U"とうきょう"}, o, &ruby, &error)) << error;
+    o.pixelSize = 40;
+    ASSERT_TRUE(nokari::page::renderText({U"東京の大学"}, o, &base, &error)) << error;
+    int32_t rubyBottom = 0;
+    int32_t baseTop = base.image.height;
+    for (const auto& c : ruby.chars) rubyBottom = std::max(rubyBottom, c.ink.bottom);
+    for (const auto& c : base.chars) baseTop = std::min(baseTop, c.ink.top);
+    const int32_t dy = rubyBottom + 4 - baseTop;
+    nokari::page::GreyImage page;
+    page.width = std::max(ruby.image.width, base.image.width);
+    page.height = dy + base.image.height;
+    page.pixels.assign(static_cast<size_t>(page.width) * page.height, 255);
+    // Each drawing at `top`, the darker pixel kept where they overlap.
+    auto paste = [&page](const nokari::page::GreyImage& part, int32_t top) {
+        for (int32_t y = 0; y < part.height; ++y) {
+            for (int32_t x = 0; x < part.width; ++x) {
+                uint8_t& pixel = page.pixels[static_cast<size_t>(y + top) * page.width + x];
+                pixel = std::min(pixel, part.pixels[static_cast<size_t>(y) * part.width + x]);
+            }
+        }
+    };
+    paste(base.image, dy);
+    paste(ruby.image, 0);
+    const std::string path = dir_ + "/ruby.png";
+    ASSERT_TRUE(nokari::page::writeGreyPng(page, path, &error)) << error;
+
+    const Outcome text = run({"read", path}, kTrainedData);
+    ASSERT_EQ(text.exitCode, 0) << text.err;
+    EXPECT_EQ(text.out, "東京の大学\n");
+    const Outcome listed = run({"read", "--json", path}, kTrainedData);
+    ASSERT_EQ(listed.exitCode, 0) << listed.err;
+    const json lines = json::parse(listed.out)["pages"][0]["lines"];
+    ASSERT_EQ(lines.size(), 2u) << listed.out;
+    EXPECT_EQ(lines[0]["rubyOf"], 1);
+    EXPECT_EQ(lines[0]["text"], "とうきょう");
+    EXPECT_FALSE(lines[1].contains("rubyOf"));
 }
 
 }  // namespace

@@ -350,7 +350,8 @@ ReadPage readAt128(const GreyImage& image, CharRecogniser& recogniser) {
 }
 
 // Two drawn pages on one white page: `first` at the top left, `second` with
-// its top left corner at (dx, dy).
+// its top left corner at (dx, dy); where they overlap the darker pixel
+// stays.
 RenderedPage combined(const RenderedPage& first, const RenderedPage& second, int32_t dx, int32_t dy) {
     RenderedPage page;
     GreyImage& g = page.image;
@@ -362,8 +363,8 @@ RenderedPage combined(const RenderedPage& first, const RenderedPage& second, int
         const int32_t oy = part == &first ? 0 : dy;
         for (int32_t y = 0; y < part->image.height; ++y) {
             for (int32_t x = 0; x < part->image.width; ++x) {
-                g.pixels[static_cast<size_t>(y + oy) * g.width + ox + x] =
-                    part->image.pixels[static_cast<size_t>(y) * part->image.width + x];
+                uint8_t& pixel = g.pixels[static_cast<size_t>(y + oy) * g.width + ox + x];
+                pixel = std::min(pixel, part->image.pixels[static_cast<size_t>(y) * part->image.width + x]);
             }
         }
         for (RenderedChar c : part->chars) {
@@ -541,6 +542,48 @@ TEST(ReadPage, AHeadingFarLargerThanTheTextIsKept) {
         combined(heading, drawGothic({U"今日は晴れ", U"雨のち曇り", U"明日も雨"}), 0, heading.image.height);
     TruthRecogniser truth(page, 128);
     EXPECT_EQ(pageText(readAt128(page.image, truth)), "大\n今日は晴れ\n雨のち曇り\n明日も雨\n");
+}
+
+// The ink box around all drawn characters of a page.
+Box inkOf(const RenderedPage& page) {
+    Box box;
+    for (const RenderedChar& c : page.chars) box = box.united(c.ink);
+    return box;
+}
+
+TEST(ReadPage, RubyIsSetApartFromTheTextItGlosses) {
+    if (!exists(kGothic)) GTEST_SKIP() << "IPA Gothic not installed";
+    for (const bool vertical : {false, true}) {
+        RenderOptions o;
+        o.fontPath = kGothic;
+        o.vertical = vertical;
+        o.pixelSize = 40;
+        RenderedPage base;
+        RenderedPage ruby;
+        std::string error;
+        ASSERT_TRUE(renderText({U"東京の大学"}, o, &base, &error)) << error;
+        o.pixelSize = 18;
+        ASSERT_TRUE(renderText({U"とうきょう"}, o, &ruby, &error)) << error;
+        // The ruby 4 pixels above the line, or right of the column. Each う
+        // of the column must stay whole: its dot and body together are longer
+        // than the column is thick.
+        const Box b = inkOf(base);
+        const Box r = inkOf(ruby);
+        const RenderedPage page = vertical ? combined(base, ruby, b.right + 4 - r.left, b.top - r.top)
+                                           : combined(base, ruby, b.left - r.left + 20, 0);
+        const RenderedPage shifted = vertical ? page : combined(ruby, base, 0, r.bottom + 4 - b.top);
+        TruthRecogniser truth(shifted, 128);
+        ReadOptions options;
+        options.vertical = vertical;
+        options.threshold = 128;
+        ReadPage read;
+        ASSERT_EQ(readGreyPage(shifted.image, options, truth, &read), kPageOk);
+        EXPECT_EQ(pageText(read), "東京の大学\n") << (vertical ? "vertical" : "horizontal");
+        ASSERT_EQ(read.lines.size(), 2u);
+        EXPECT_EQ(read.lines[0].rubyOf, 1);
+        EXPECT_EQ(read.lines[0].chars.size(), 5u);
+        EXPECT_EQ(read.lines[1].rubyOf, -1);
+    }
 }
 
 TEST(ReadPage, RulesAndFramesAreNoText) {

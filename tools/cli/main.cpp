@@ -320,7 +320,9 @@ std::string pageJson(const std::string& file, int32_t number, const NokariPage& 
         std::string lineText;
         for (int c = 0; c < line.charCount; ++c) lineText += codeText(line.chars[c].code);
         if (l > 0) out += ",";
-        out += "{\"box\":" + boxJson(line.box) + ",\"text\":" + jsonString(lineText) + ",\"chars\":[";
+        out += "{\"box\":" + boxJson(line.box) + ",\"text\":" + jsonString(lineText);
+        if (line.rubyOf >= 0) out += ",\"rubyOf\":" + std::to_string(line.rubyOf);
+        out += ",\"chars\":[";
         for (int c = 0; c < line.charCount; ++c) {
             if (c > 0) out += ",";
             out += charJson(line.chars[c]);

@@ -112,6 +112,7 @@ extern "C" NOKARI_PAGE_API int32_t nokari_page_read(const uint8_t* grey, int32_t
             NokariPageLine& out = holder->lines[l];
             out.box = toBox(line.box);
             out.charCount = static_cast<int32_t>(line.chars.size());
+            out.rubyOf = line.rubyOf;
             out.chars = holder->chars.data() + next;
             for (const ReadChar& c : line.chars) fillChar(c, &holder->chars[next++]);
         }

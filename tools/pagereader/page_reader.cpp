@@ -9,6 +9,7 @@
 #include "deskew.h"
 #include "find_blocks.h"
 #include "find_lines.h"
+#include "find_ruby.h"
 #include "segment_line.h"
 
 namespace nokari::page {
@@ -323,13 +324,17 @@ int32_t readInkPage(const InkImage& ink, const ReadOptions& options, CharRecogni
     // transposed lines run left to right, and vertical columns are read
     // right to left.
     std::vector<TextLine> lines;
+    std::vector<int32_t> blockOfLine;
     for (const std::vector<int32_t>& block : findBlocks(components, typical, options.vertical)) {
         std::vector<TextLine> blockLines = findLines(components, block, lineInk.height);
         if (options.vertical) std::reverse(blockLines.begin(), blockLines.end());
         lines.insert(lines.end(), blockLines.begin(), blockLines.end());
+        blockOfLine.resize(lines.size(), blockOfLine.empty() ? 0 : blockOfLine.back() + 1);
     }
 
-    for (const TextLine& line : lines) {
+    std::vector<RubyCandidateLine> rubyCandidates;
+    for (size_t lineIndex = 0; lineIndex < lines.size(); ++lineIndex) {
+        const TextLine& line = lines[lineIndex];
         // Specks that lie beside characters (within an eighth of a
         // character's size, so the dust filter keeps them) but along the
         // line between two of them stand alone; no character is that small
@@ -345,7 +350,7 @@ int32_t readInkPage(const InkImage& ink, const ReadOptions& options, CharRecogni
                                    }),
                     atoms.end());
         if (atoms.empty()) continue;
-        const int32_t pitch = estimatePitch(atoms, line.box);
+        const int32_t pitch = estimatePitch(atoms, line.box, options.vertical);
         atoms = cutTouchingAtoms(atoms, pitch, components);
         const CellScorer scorer = [&reader](const Cell& cell) { return bestScore(reader.guess(cell)); };
         const std::vector<Cell> cells = splitLatinMerges(mergeFragments(atoms, pitch, scorer), components, line.box, pitch, reader);
@@ -386,6 +391,9 @@ int32_t readInkPage(const InkImage& ink, const ReadOptions& options, CharRecogni
 
         ReadLine out;
         out.box = toPage(line.box);
+        RubyCandidateLine candidate;
+        candidate.box = line.box;
+        candidate.block = blockOfLine[lineIndex];
         for (const LineChar& c : lineChars) {
             ReadChar rc;
             rc.box = toPage(c.lineSpaceBox);
@@ -393,9 +401,13 @@ int32_t readInkPage(const InkImage& ink, const ReadOptions& options, CharRecogni
             rc.code = c.code;
             rc.choice = c.choice;
             out.chars.push_back(rc);
+            candidate.codes.push_back(c.code);
         }
         page->lines.push_back(std::move(out));
+        rubyCandidates.push_back(std::move(candidate));
     }
+    const std::vector<int32_t> rubyOf = findRuby(rubyCandidates, options.vertical);
+    for (size_t l = 0; l < page->lines.size(); ++l) page->lines[l].rubyOf = rubyOf[l];
     return kPageOk;
 }
 
@@ -461,6 +473,7 @@ void appendUtf8(std::string& out, uint32_t code) {
 std::string pageText(const ReadPage& page) {
     std::string text;
     for (const ReadLine& line : page.lines) {
+        if (line.rubyOf >= 0) continue;
         for (const ReadChar& c : line.chars) {
             // Lone surrogates cannot be written as UTF-8: U+FFFD instead.
             appendUtf8(text, (c.code >= 0xD800 && c.code <= 0xDFFF) ? 0xFFFD : c.code);

@@ -44,6 +44,7 @@ struct ReadChar {
 struct ReadLine {
     Box box;  // in page coordinates
     std::vector<ReadChar> chars;
+    int32_t rubyOf = -1;  // a ruby line: the index of the line it glosses; else -1
 };
 
 struct ReadPage {
@@ -70,7 +71,7 @@ int32_t readGreyPage(const GreyImage& grey, const ReadOptions& options, CharReco
 int32_t readInkBox(const InkImage& ink, const Box& box, bool vertical, CharRecogniser& recogniser, ReadChar* out);
 
 // The text of the page as UTF-8: the lines' chosen codes, each line ended by
-// a newline.
+// a newline; ruby lines are left out.
 std::string pageText(const ReadPage& page);
 void appendUtf8(std::string& out, uint32_t code);
 

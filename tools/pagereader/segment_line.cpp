@@ -24,14 +24,17 @@ bool overlapAlongLine(const Box& a, const Box& b) {
 
 }  // namespace
 
-int32_t estimatePitch(const std::vector<Cell>& atoms, const Box& lineBox) {
+int32_t estimatePitch(const std::vector<Cell>& atoms, const Box& lineBox, bool vertical) {
     const int32_t height = std::max(lineBox.height(), 1);
     std::vector<int32_t> wide;
     for (const Cell& a : atoms) {
         if (a.box.width() * 10 >= height * 6 && a.box.width() <= height * 2) wide.push_back(a.box.width());
     }
     if (wide.empty()) return height;
-    return std::max(height, medianOf(std::move(wide)));
+    if (!vertical) return std::max(height, medianOf(std::move(wide)));
+    const auto quartile = wide.begin() + static_cast<std::ptrdiff_t>(wide.size() * 3 / 4);
+    std::nth_element(wide.begin(), quartile, wide.end());
+    return std::max(height, *quartile);
 }
 
 std::vector<Cell> findAtoms(const std::vector<Component>& components, const std::vector<int32_t>& members) {

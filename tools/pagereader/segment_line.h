@@ -33,8 +33,12 @@ constexpr int32_t kCellPenalty = 20;
 constexpr size_t kMaxRunAtoms = 8;
 
 // The line's pitch: its height, or the median width of its wide atoms when
-// that is larger (a line of only low kana is shorter than its pitch).
-int32_t estimatePitch(const std::vector<Cell>& atoms, const Box& lineBox);
+// that is larger (a line of only low kana is shorter than its pitch). In a
+// column of vertical text (`vertical`, read transposed) the upper quartile
+// instead: kana are taller than wide, so the column is thinner than their
+// pitch, and a kana cut in two (the dot and body of う) makes wide atoms
+// shorter than the cells.
+int32_t estimatePitch(const std::vector<Cell>& atoms, const Box& lineBox, bool vertical = false);
 
 // Atoms of a line, left to right: components whose column ranges overlap by
 // at least a quarter of the narrower one.
