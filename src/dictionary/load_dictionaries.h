@@ -25,6 +25,16 @@ bool copyMeanPrefixes(const int16_t* means, int32_t rows, int32_t dim, int16_t* 
 bool copyBlockedMeanPrefixes(const int16_t* means, int32_t rows, int32_t dim, int16_t* prefix,
                              int32_t capacityRows);
 
+// Fills the cluster-ordered blocks of the means' first values
+// (EngineState::clusterBlockMeans and the tables beside it) and the blocked
+// cluster centres from the loaded tree and classMeans, and sets
+// clusterBlocksFilled. Answers false, leaving
+// the flag clear, when the means are missing or shorter than
+// kMeanPrefixWidth, the blocks do not fit kClusterBlockCapacity, or a
+// cluster lists more than classCount - 800 classes below classCount (a walk
+// reaching it could then run out of room in the candidate list).
+bool fillClusterBlocks(EngineState& state);
+
 }  // namespace nokari
 
 #endif

@@ -30,6 +30,10 @@ constexpr int kAuxiliaryTableLength = 3268;
 // Values per row of the compact copies of the means (the width of the
 // partial distance the coarse walk and the second pass rank by).
 constexpr int kMeanPrefixWidth = 20;
+// Room of the cluster-ordered copy of the compact means (blocks of eight
+// member slots; the shipped tree needs about 500).
+constexpr int kClusterBlockCapacity = 640;
+static_assert(kClusterCount % 8 == 0, "the cluster centres fill whole blocks of eight");
 
 // Engine types and status codes, as in the public header.
 constexpr int32_t kEngineBase = 3;
@@ -83,6 +87,26 @@ struct EngineState {
     int16_t secondMeanPrefix[kSecondClassCount][kMeanPrefixWidth];
     bool classMeanPrefixFilled;
     bool secondMeanPrefixFilled;
+
+    // The compact means once more, in the coarse walk's order: for cluster
+    // r, the classes its member list names that lie below classCount, in
+    // list order, fill clusterBlockCount[r] blocks of eight slots from block
+    // clusterFirstBlock[r] on (the last one padded). Block b holds value v
+    // of its eight classes side by side at clusterBlockMeans[b][v], the
+    // classes at clusterBlockClasses[b] (kEndMarker for padding), and in
+    // clusterBlockAdmitted[b][bit 0 of the request] bit j set when slot j
+    // holds a class that this value of bit 0 does not exclude. Filled by the
+    // loader with the compact rows; valid only while both
+    // clusterBlocksFilled and classMeanPrefixFilled are set (a release
+    // clears the latter). clusterCentreBlocks holds the cluster centres the
+    // same way: value v of centres 8b .. 8b + 7 at clusterCentreBlocks[b][v].
+    int16_t clusterCentreBlocks[kClusterCount / 8][kClusterDim][8];
+    int16_t clusterBlockMeans[kClusterBlockCapacity][kMeanPrefixWidth][8];
+    uint16_t clusterBlockClasses[kClusterBlockCapacity][8];
+    uint8_t clusterBlockAdmitted[kClusterBlockCapacity][2];
+    uint16_t clusterFirstBlock[kClusterCount];
+    uint16_t clusterBlockCount[kClusterCount];
+    bool clusterBlocksFilled;
 
     // Per-call members of a recognition.
     uint8_t recognitionFlags;

@@ -559,6 +559,99 @@ void prefilterDistancesV(const EngineState& state, const float* x, Candidate* li
     }
 }
 
+// The eight partial distances of the G blocks at `blocks` (consecutive
+// blocks of the cluster-ordered table, one class per lane), each class
+// adding its values 0 .. 19 in order; the G chains are interleaved value by
+// value.
+template <int G>
+__attribute__((always_inline)) inline void clusterBlockSums(const V::F* xv, const int16_t (*blocks)[8],
+                                                            V::F* sums) {
+    V::F s[G];
+    for (int g = 0; g < G; ++g) s[g] = V::zero();
+#pragma GCC unroll 20
+    for (int v = 0; v < kPrefilterWidth; ++v) {
+        for (int g = 0; g < G; ++g) {
+            const V::F diff = V::sub(xv[v], V::loadI16(blocks[g * kPrefilterWidth + v]));
+            s[g] = V::add(s[g], V::mul(diff, diff));
+        }
+    }
+    for (int g = 0; g < G; ++g) sums[g] = s[g];
+}
+
+// Appends the admitted classes of block b with their partial distances
+// `lanes` to list[n ..], in slot order, and answers the new count. Every
+// slot is written and only an admitted one kept (the next write lands on a
+// slot not kept), which saves a branch per class; the place written past
+// the last kept one is the marker's or another class's later.
+inline int appendBlock(const EngineState& state, int b, unsigned admitted, const float* lanes, Candidate* list,
+                       int n) {
+    const uint16_t* classes = state.clusterBlockClasses[b];
+#pragma GCC unroll 8
+    for (int j = 0; j < 8; ++j) {
+        list[n].classIndex = classes[j];
+        list[n].score = lanes[j];
+        n += static_cast<int>((admitted >> j) & 1u);
+    }
+    return n;
+}
+
+// The walk and the partial distances in one pass over the cluster-ordered
+// blocks (state.clusterBlocksFilled): the same classes in the same order as
+// walkClustersV followed by prefilterDistancesV, with the same bits, since
+// a block holds exactly the classes the walk takes from its cluster's list
+// below classCount, in list order, and only the ones bit 0 admits are kept.
+// The loader made sure that no cluster can exhaust the list's room, so the
+// capacity test of walkClustersV never fires and is left out. *ranOut as
+// there.
+int gatherClusterBlocksV(const EngineState& state, const float* x, const Candidate* ranked, bool bit0Set,
+                         Candidate* list, bool* ranOut) {
+    V::F xv[kPrefilterWidth];
+    for (int v = 0; v < kPrefilterWidth; ++v) xv[v] = V::set1(x[v]);
+    const int flag = bit0Set ? 1 : 0;
+    const int16_t (*table)[8] = &state.clusterBlockMeans[0][0];
+    int n = 0;
+    *ranOut = false;
+    for (int r = 0; ranked[r].classIndex != kEndMarker; ++r) {
+        const int cluster = ranked[r].classIndex;
+        int b = state.clusterFirstBlock[cluster];
+        const int end = b + state.clusterBlockCount[cluster];
+        for (; b + 2 <= end; b += 2) {
+            V::F sums[2];
+            clusterBlockSums<2>(xv, table + static_cast<long>(b) * kPrefilterWidth, sums);
+            alignas(32) float lanes[16];
+            V::store(lanes, sums[0]);
+            V::store(lanes + 8, sums[1]);
+            n = appendBlock(state, b, state.clusterBlockAdmitted[b][flag], lanes, list, n);
+            n = appendBlock(state, b + 1, state.clusterBlockAdmitted[b + 1][flag], lanes + 8, list, n);
+        }
+        if (b < end) {
+            V::F sums[1];
+            clusterBlockSums<1>(xv, table + static_cast<long>(b) * kPrefilterWidth, sums);
+            alignas(32) float lanes[8];
+            V::store(lanes, sums[0]);
+            n = appendBlock(state, b, state.clusterBlockAdmitted[b][flag], lanes, list, n);
+        }
+        if (n >= kClusterWalkLimit) return n;
+    }
+    *ranOut = true;
+    return n;
+}
+
+// The gathered classes of the ranked clusters with their partial distances
+// in list[0 .. n), the end marker behind them; answers n.
+int gatherV(EngineState& state, const float* x, const Candidate* ranked, bool bit0Set, bool* ranOut) {
+    Candidate* list = state.candidates;
+    int n = 0;
+    if (state.clusterBlocksFilled && state.classMeanPrefixFilled) {
+        n = gatherClusterBlocksV(state, x, ranked, bit0Set, list, ranOut);
+    } else {
+        n = walkClustersV(state, ranked, bit0Set, list, state.classCount, ranOut);
+        prefilterDistancesV(state, x, list, n);
+    }
+    list[n].classIndex = kEndMarker;
+    return n;
+}
+
 // Adds the rest of the distance to list[0 .. count).
 void completeDistancesV(const EngineState& state, const float* x, Candidate* list, int count) {
     const int dim = state.featureDim;
@@ -579,6 +672,38 @@ void completeDistancesV(const EngineState& state, const float* x, Candidate* lis
     }
 }
 
+// scored[r].score = the eight-lane distance over values 0 .. 19 of cluster
+// centre r, from the blocked centres (eight clusters side by side, one per
+// lane): s_l = (0 + t_l) + t_(l+8) for l < 8, combined as
+// ((s0 + s4) + (s2 + s6)) + ((s1 + s5) + (s3 + s7)), then t16 .. t19 added
+// one by one: the reference's additions, each in every lane at once.
+void clusterScoresV(const EngineState& state, const float* x, Candidate* scored) {
+    constexpr int kDim = nokari::kClusterDim;
+    static_assert(kDim == 20, "two blocks of eight and four left over");
+    V::F xv[kDim];
+    for (int v = 0; v < kDim; ++v) xv[v] = V::set1(x[v]);
+    for (int b = 0; b < nokari::kClusterCount / 8; ++b) {
+        const int16_t (*centres)[8] = state.clusterCentreBlocks[b];
+        const auto term = [&](int v) {
+            const V::F diff = V::sub(xv[v], V::loadI16(centres[v]));
+            return V::mul(diff, diff);
+        };
+        V::F s[8];
+#pragma GCC unroll 8
+        for (int l = 0; l < 8; ++l) s[l] = V::add(V::add(V::zero(), term(l)), term(l + 8));
+        V::F total = V::add(V::add(V::add(s[0], s[4]), V::add(s[2], s[6])), V::add(V::add(s[1], s[5]), V::add(s[3], s[7])));
+#pragma GCC unroll 4
+        for (int v = 16; v < kDim; ++v) total = V::add(total, term(v));
+        alignas(32) float lanes[8];
+        V::store(lanes, total);
+        for (int j = 0; j < 8; ++j) {
+            scored[8 * b + j].classIndex = static_cast<uint16_t>(8 * b + j);
+            scored[8 * b + j].distance = 0.0f;
+            scored[8 * b + j].score = lanes[j];
+        }
+    }
+}
+
 // Clusters ranked before the walk is tried: the walk rarely needs more
 // than about 60 of them to gather its 800 classes.
 constexpr int kClusterPrefix = 96;
@@ -588,10 +713,14 @@ void classifyClusterTreeV(EngineState& state, bool bit0Set) {
     Candidate* list = state.candidates;
 
     Candidate scored[nokari::kClusterCount];
-    for (int r = 0; r < nokari::kClusterCount; ++r) {
-        scored[r].classIndex = static_cast<uint16_t>(r);
-        scored[r].distance = 0.0f;
-        scored[r].score = eightLaneSquared(x, state.clusterCentres[r], 0, nokari::kClusterDim);
+    if (state.clusterBlocksFilled && state.classMeanPrefixFilled) {
+        clusterScoresV(state, x, scored);
+    } else {
+        for (int r = 0; r < nokari::kClusterCount; ++r) {
+            scored[r].classIndex = static_cast<uint16_t>(r);
+            scored[r].distance = 0.0f;
+            scored[r].score = eightLaneSquared(x, state.clusterCentres[r], 0, nokari::kClusterDim);
+        }
     }
     // The walk reads only the clusters it reaches. When the nearest
     // kClusterPrefix + 1 are all different, their places are those of the
@@ -601,15 +730,13 @@ void classifyClusterTreeV(EngineState& state, bool bit0Set) {
     bool ranOut = true;
     int n = 0;
     if (selectTopDistinctV(ranked, nokari::kClusterCount, kClusterPrefix)) {
-        n = walkClustersV(state, ranked, bit0Set, list, state.classCount, &ranOut);
+        n = gatherV(state, x, ranked, bit0Set, &ranOut);
     }
     if (ranOut) {
         std::memcpy(ranked, scored, sizeof ranked);
         nokari::selectTopCandidatesFast(ranked, nokari::kClusterCount, kClustersWalked);
-        n = walkClustersV(state, ranked, bit0Set, list, state.classCount, &ranOut);
+        n = gatherV(state, x, ranked, bit0Set, &ranOut);
     }
-    list[n].classIndex = kEndMarker;
-    prefilterDistancesV(state, x, list, n);
 
     // Which classes are kept after the partial distances, and the order of
     // the completed ones, do not depend on the order of the kept ones when
@@ -623,9 +750,7 @@ void classifyClusterTreeV(EngineState& state, bool bit0Set) {
             state.candidateCount = smaller(n, kCoarseKeep);
             return;
         }
-        walkClustersV(state, ranked, bit0Set, list, state.classCount, &ranOut);
-        list[n].classIndex = kEndMarker;
-        prefilterDistancesV(state, x, list, n);
+        gatherV(state, x, ranked, bit0Set, &ranOut);
     }
     nokari::selectTopCandidatesFast(list, n, kPrefilterKeep);
     completeDistancesV(state, x, list, completed);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "classify/candidate_list.h"
+#include "classify/character_set_variants.h"
 #include "classify/coarse_classify.h"
 #include "classify/mqdf.h"
 #include "dictionary/load_dictionaries.h"
@@ -294,11 +295,14 @@ struct CoarseState {
         useMeanPrefix(true);
     }
 
-    // Fills the compact copy of the means' first values (again after the
-    // means change), or makes the path read the whole rows.
-    void useMeanPrefix(bool use) {
+    // Fills the compact copy of the means' first values and, with `blocks`,
+    // the cluster-ordered blocks of them (again after the means or the tree
+    // change), or makes the path read the whole rows.
+    void useMeanPrefix(bool use, bool blocks = true) {
         state.classMeanPrefixFilled =
             use && copyMeanPrefixes(means.data(), kClassCount, kFeatureDim, &state.classMeanPrefix[0][0], kClassCount);
+        state.clusterBlocksFilled = false;
+        if (use && blocks) fillClusterBlocks(state);
     }
 
     // A character near class c: its mean plus noise of the given size.
@@ -334,8 +338,9 @@ void coarseOverSet(const dictio::DictionarySet& set, void (*coarse)(EngineState&
     CoarseState s(set);
     Random random(seed);
     for (int trial = 0; trial < 60; ++trial) {
-        // The partial distances from the compact rows and from the whole ones.
-        s.useMeanPrefix(trial % 4 < 2);
+        // The walk and partial distances from the cluster-ordered blocks,
+        // from the compact rows and from the whole ones.
+        s.useMeanPrefix(trial % 4 != 3, trial % 4 < 2);
         // Both paths, both values of flag bit 0, characters near a class and
         // far from every class.
         s.state.shapeClass = trial % 3;
@@ -409,6 +414,71 @@ TEST_P(VectorVariant, CoarseClassifyWithTwinMeansAndSparseClusters) {
     }
 }
 
+// A tree of the fixture set's means whose clusters are the runs of the
+// member table that `lists` gives (each a list of classes ended by the end
+// marker); cluster r begins list listOf(r).
+dictio::DictionarySet treeOfLists(const std::vector<std::vector<uint16_t>>& lists, int (*listOf)(int)) {
+    dictio::DictionarySet set = test_support::fixtureDictionarySet(3);
+    std::fill(set.clusterMembers.begin(), set.clusterMembers.end(), kEndMarker);
+    std::vector<int> starts;
+    size_t slot = 0;
+    for (const std::vector<uint16_t>& list : lists) {
+        starts.push_back(static_cast<int>(slot));
+        for (uint16_t c : list) set.clusterMembers.at(slot++) = c;
+        set.clusterMembers.at(slot++) = kEndMarker;
+    }
+    for (int r = 0; r < kClusterCount; ++r) set.clusterStart[r] = static_cast<int16_t>(starts.at(listOf(r)));
+    return set;
+}
+
+std::vector<uint16_t> classRun(int first, int count) {
+    std::vector<uint16_t> run;
+    for (int c = first; c < first + count; ++c) run.push_back(static_cast<uint16_t>(c));
+    return run;
+}
+
+// The blocks are refused when a cluster could fill the candidate list (more
+// than classCount - 800 classes below classCount) or when they do not fit
+// their room; the path then reads the compact rows and still agrees.
+TEST_P(VectorVariant, CoarseClassifyWhereTheClusterBlocksAreRefused) {
+    struct Case {
+        const char* name;
+        std::vector<std::vector<uint16_t>> lists;
+        int (*listOf)(int);
+        bool filled;
+    };
+    // Classes 3300 and 4000 lie beyond the dictionary and are skipped.
+    std::vector<uint16_t> largest = classRun(0, kClassCount - 800);
+    largest.insert(largest.begin() + 5, 4000);
+    std::vector<uint16_t> tooLarge = classRun(0, kClassCount - 799);
+    std::vector<uint16_t> thirty = classRun(680, 30);
+    thirty.push_back(3300);
+    const std::vector<Case> cases = {
+        // One cluster of exactly the largest size among clusters of eight
+        // (some of them excluded by one value of bit 0 or the other).
+        {"largest cluster", {largest, classRun(690, 8), classRun(698, 8), classRun(706, 8), classRun(3250, 8)},
+         [](int r) { return r == 7 ? 0 : 1 + r % 4; }, true},
+        {"cluster too large", {tooLarge, {}}, [](int r) { return r == 7 ? 0 : 1; }, false},
+        // 200 clusters of 31 slots need 800 blocks.
+        {"too many blocks", {thirty}, [](int) { return 0; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CoarseState s(treeOfLists(c.lists, c.listOf));
+        ASSERT_TRUE(s.state.classMeanPrefixFilled);
+        EXPECT_EQ(fillClusterBlocks(s.state), c.filled);
+        EXPECT_EQ(s.state.clusterBlocksFilled, c.filled);
+        Random random(19);
+        for (int trial = 0; trial < 12; ++trial) {
+            s.state.shapeClass = 0;
+            s.state.recognitionFlags = static_cast<uint8_t>(trial % 2);
+            s.nearClass(trial < 6 ? random.index(kClassCount) : 690 + trial, 30.0f, random);
+            SCOPED_TRACE("trial " + std::to_string(trial));
+            expectSameCoarse(s, variant().coarseClassify);
+        }
+    }
+}
+
 // ---- the table and its choice at load ----
 
 TEST(KernelVariantTable, LoadInstallsTheForcedVariant) {
@@ -449,6 +519,34 @@ TEST(KernelVariantTable, LoadFillsTheCompactMeans) {
                           s.secondMeans[static_cast<long>(c) * s.featureDim + v])
                     << "template " << c << " value " << v;
             }
+        }
+        // The cluster-ordered blocks: each cluster's classes below
+        // classCount in list order, eight to a block, value v of the eight
+        // side by side, the admitted slots marked for each value of bit 0.
+        ASSERT_TRUE(s.clusterBlocksFilled);
+        for (int r = 0; r < kClusterCount; ++r) {
+            for (int v = 0; v < kClusterDim; ++v) {
+                ASSERT_EQ(s.clusterCentreBlocks[r / 8][v][r % 8], s.clusterCentres[r][v]) << "centre " << r;
+            }
+            std::vector<uint16_t> listed;
+            for (int p = s.clusterStart[r]; s.clusterMembers[p] != kEndMarker; ++p) {
+                if (s.clusterMembers[p] < s.classCount) listed.push_back(s.clusterMembers[p]);
+            }
+            ASSERT_EQ(s.clusterBlockCount[r], (listed.size() + 7) / 8) << "cluster " << r;
+            for (size_t i = 0; i < 8u * s.clusterBlockCount[r]; ++i) {
+                const int b = s.clusterFirstBlock[r] + static_cast<int>(i / 8);
+                const int j = static_cast<int>(i % 8);
+                const uint16_t c = i < listed.size() ? listed[i] : kEndMarker;
+                ASSERT_EQ(s.clusterBlockClasses[b][j], c) << "cluster " << r << " slot " << i;
+                for (int bit = 0; bit < 2; ++bit) {
+                    const bool admitted = c != kEndMarker && !isExcludedVariant(c, bit != 0);
+                    ASSERT_EQ(((s.clusterBlockAdmitted[b][bit] >> j) & 1) != 0, admitted) << "class " << c;
+                }
+                for (int v = 0; v < kMeanPrefixWidth && c != kEndMarker; ++v) {
+                    ASSERT_EQ(s.clusterBlockMeans[b][v][j], s.classMeans[static_cast<long>(c) * s.featureDim + v]);
+                }
+            }
+            if (r > 0) ASSERT_EQ(s.clusterFirstBlock[r], s.clusterFirstBlock[r - 1] + s.clusterBlockCount[r - 1]);
         }
         test_support::freeEngine();
         EXPECT_FALSE(s.classMeanPrefixFilled);
