@@ -107,6 +107,20 @@ TEST(Grain, LoneSpecksMarkAGrainyPageAndTheMajorityFilterClearsThem) {
     }
 }
 
+TEST(Grain, TheBinomialBlurWeighsTheNeighboursOneTwoOneAndRepeatsTheBorder) {
+    // One black pixel at (1, 1) of a white 4 x 3 image, and a grey corner.
+    GreyImage g;
+    g.width = 4;
+    g.height = 3;
+    g.pixels = {255, 255, 255, 255, 255, 0, 255, 255, 255, 255, 255, 100};
+    const GreyImage b = binomialBlur3x3(g);
+    // The dark pixel weighs 4 of 16 at itself, 2 beside it and 1 diagonally
+    // (255 * 15 / 16 = 239); the corner of grey 100 weighs 9 at itself, the
+    // repeated border counting with it.
+    const std::vector<uint8_t> want = {239, 223, 239, 255, 223, 191, 213, 226, 239, 223, 210, 168};
+    EXPECT_EQ(b.pixels, want);
+}
+
 TEST(Deskew, TheSlopeOfTheLinesIsFoundAndShearedAway) {
     // Three lines of 6 x 6 blocks on a page of 400 x 140, each line falling
     // by `slope` rows per column; line k's block at column x0 starts at row

@@ -105,4 +105,32 @@ InkImage majorityOf3x3(const InkImage& ink) {
     return out;
 }
 
+GreyImage binomialBlur3x3(const GreyImage& grey) {
+    GreyImage out;
+    out.width = grey.width;
+    out.height = grey.height;
+    out.pixels.resize(grey.pixels.size());
+    if (grey.width <= 0 || grey.height <= 0) return out;
+    auto clampX = [&](int32_t x) { return x < 0 ? 0 : x >= grey.width ? grey.width - 1 : x; };
+    auto clampY = [&](int32_t y) { return y < 0 ? 0 : y >= grey.height ? grey.height - 1 : y; };
+    // Rows first (1 2 1), then columns of the row sums.
+    std::vector<int32_t> rows(grey.pixels.size());
+    for (int32_t y = 0; y < grey.height; ++y) {
+        for (int32_t x = 0; x < grey.width; ++x) {
+            rows[static_cast<size_t>(y) * grey.width + x] =
+                grey.at(clampX(x - 1), y) + 2 * grey.at(x, y) + grey.at(clampX(x + 1), y);
+        }
+    }
+    for (int32_t y = 0; y < grey.height; ++y) {
+        const int32_t* up = &rows[static_cast<size_t>(clampY(y - 1)) * grey.width];
+        const int32_t* mid = &rows[static_cast<size_t>(y) * grey.width];
+        const int32_t* down = &rows[static_cast<size_t>(clampY(y + 1)) * grey.width];
+        for (int32_t x = 0; x < grey.width; ++x) {
+            out.pixels[static_cast<size_t>(y) * grey.width + x] =
+                static_cast<uint8_t>((up[x] + 2 * mid[x] + down[x] + 8) / 16);
+        }
+    }
+    return out;
+}
+
 }  // namespace nokari::page

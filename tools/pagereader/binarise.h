@@ -25,6 +25,11 @@ bool looksGrainy(const InkImage& ink);
 // pixels wide or more keep their shape.
 InkImage majorityOf3x3(const InkImage& ink);
 
+// The grey image under a 3 x 3 binomial blur (weights 1 2 1 by 1 2 1, over
+// 16 * 16 and rounded; the border repeats the edge pixels). It lowers
+// independent grey noise to 6/16 of its spread.
+GreyImage binomialBlur3x3(const GreyImage& grey);
+
 }  // namespace nokari::page
 
 #endif

@@ -420,11 +420,21 @@ int32_t readGreyPage(const GreyImage& grey, const ReadOptions& options, CharReco
     page->height = grey.height;
     page->vertical = options.vertical;
     if (threshold < 0) return kPageBlank;
-    // Grain (a noisy scan or photo) is smoothed away before the ink is read.
+    // Grain (a noisy scan or photo) is smoothed away before the ink is read:
+    // first by blurring the grey page, which keeps strokes as thin as the
+    // grain, and then, where lone specks still remain, by the majority of
+    // each 3 x 3 neighbourhood of the ink.
     InkImage ink = binarise(grey, threshold);
-    if (looksGrainy(ink)) ink = majorityOf3x3(ink);
+    int32_t used = threshold;
+    if (looksGrainy(ink)) {
+        const GreyImage smooth = binomialBlur3x3(grey);
+        used = options.threshold >= 0 ? options.threshold : otsuThreshold(smooth);
+        if (used < 0) used = threshold;
+        ink = binarise(smooth, used);
+        if (looksGrainy(ink)) ink = majorityOf3x3(ink);
+    }
     const int32_t status = readInkPage(ink, options, recogniser, page);
-    page->threshold = threshold;
+    page->threshold = used;
     return status;
 }
 
