@@ -542,6 +542,22 @@ TEST(ReadPage, AHairlineBarTheEngineFindsEmptyIsKeptByItsLength) {
     EXPECT_EQ(read.lines[0].chars[2].guess.count, 0);
 }
 
+TEST(ReadPage, AHairlineHyphenIsNotMergedIntoTheLetterBesideIt) {
+    if (!exists(kGothic)) GTEST_SKIP() << "IPA Gothic not installed";
+    // The hyphens are boxes the engine finds empty, and a letter merged
+    // with one reads as that letter at a middling score (as "F-" reads Ｆ in
+    // a light face): a box without ink must not make the merge the best cut.
+    const RenderedPage page = drawGothic({U"UTF-8とUSB-Cの話"});
+    AdjustedTruth truth(page, 128, [](const PackedGlyph& glyph, CharGuess* guess) {
+        if (glyph.height <= 4) {
+            answerEmpty(guess);
+        } else if (guess->codes[0] == '?') {
+            guess->scores[0] = 87;
+        }
+    });
+    EXPECT_EQ(pageText(readAt128(page.image, truth)), "UTF-8とUSB-Cの話\n");
+}
+
 TEST(ReadPage, AHeadingFarLargerThanTheTextIsKept) {
     if (!exists(kGothic)) GTEST_SKIP() << "IPA Gothic not installed";
     // 大 at 200 px is five times the size of the text below it, but its ink

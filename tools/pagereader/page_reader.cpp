@@ -71,6 +71,19 @@ private:
 
 int32_t bestScore(const CharGuess& g) { return g.count > 0 ? g.scores[0] : 255; }
 
+// The engine's answer to a box in which its smoothing leaves no ink.
+bool answersEmpty(const CharGuess& g) { return g.count == 1 && g.codes[0] == 0x0020 && g.scores[0] == 254; }
+
+// A bar along a horizontal line, at least a quarter pitch long and four
+// times as long as thick: the smoothing erases the hairline hyphen of a
+// light face, which is still a character.
+bool isHairlineBar(const Box& b, int32_t pitch, bool vertical) {
+    return !vertical && b.width() * 4 >= int64_t{pitch} && b.width() >= int64_t{b.height()} * 4;
+}
+
+// What such a bar scores when cells are cut: as a bar that reads well.
+constexpr int32_t kHairlineBarScore = 30;
+
 // The median extent of the page's components of 4 pixels or more: about a
 // character's size. 0 when there are none.
 int64_t typicalExtent(const std::vector<Component>& components) {
@@ -352,16 +365,21 @@ int32_t readInkPage(const InkImage& ink, const ReadOptions& options, CharRecogni
         if (atoms.empty()) continue;
         const int32_t pitch = estimatePitch(atoms, line.box, options.vertical);
         atoms = cutTouchingAtoms(atoms, pitch, components);
-        const CellScorer scorer = [&reader](const Cell& cell) { return bestScore(reader.guess(cell)); };
+        // A hairline bar that the engine finds empty scores as a bar that
+        // reads well; else "F-" or "-C" of a light face merges into one box
+        // (read as Ｆ or ℃) rather than leave a box without ink.
+        const CellScorer scorer = [&](const Cell& cell) {
+            const CharGuess& guess = reader.guess(cell);
+            if (answersEmpty(guess) && isHairlineBar(cell.box, pitch, options.vertical)) return kHairlineBarScore;
+            return bestScore(guess);
+        };
         const std::vector<Cell> cells = splitLatinMerges(mergeFragments(atoms, pitch, scorer), components, line.box, pitch, reader);
         if (reader.status() != kPageOk) return reader.status();
 
         // A box in which the engine finds no ink (its smoothing removes a
         // speck of a few pixels) is not a character; a line of such boxes
-        // is no line. Only a bar along a horizontal line, at least a quarter
-        // pitch long and four times as long as thick, is kept without
-        // candidates: the smoothing removes the hairline hyphen of a light
-        // face too (ＣＤ－ＲＯＭ). A line of nothing but such bars is no line
+        // is no line. Only a hairline bar is kept without candidates
+        // (ＣＤ－ＲＯＭ). A line of nothing but such bars is no line
         // either (a bar alone sets the pitch to its thickness and is cut into
         // pieces that are no bars, but a speck beside it can make the line
         // taller).
@@ -371,11 +389,8 @@ int32_t readInkPage(const InkImage& ink, const ReadOptions& options, CharRecogni
             LineChar c;
             c.lineSpaceBox = cell.box;
             c.mirrorOverlap = mirrorOverlap(lineInk, cell.box);
-            if (guess.count == 1 && guess.codes[0] == 0x0020 && guess.scores[0] == 254) {
-                const Box& b = cell.box;
-                const bool bar = !options.vertical && b.width() * 4 >= int64_t{pitch} &&
-                                 b.width() >= int64_t{b.height()} * 4;
-                if (!bar) continue;
+            if (answersEmpty(guess)) {
+                if (!isHairlineBar(cell.box, pitch, options.vertical)) continue;
             } else {
                 c.guess = guess;
             }
