@@ -127,8 +127,12 @@ bool selectTopCandidatesDistinct(Candidate* list, int count, int k) {
     return selectTopCandidatesDistinctKeyed(list, count, k, keys, lowest, range);
 }
 
-bool selectTopCandidatesDistinctKeyed(Candidate* list, int count, int k, const uint32_t* keys, uint32_t lowest,
-                                      uint32_t range) {
+namespace {
+
+// selectTopCandidatesDistinctKeyed; with keepRest false the places behind
+// the marker are not filled.
+bool selectTopKeyed(Candidate* list, int count, int k, const uint32_t* keys, uint32_t lowest, uint32_t range,
+                    bool keepRest) {
     if (count < kDistinctShortList || count > kDistinctSelectLimit) return false;
     int m = k < count ? k : count;
     if (m < 0) m = 0;
@@ -192,15 +196,29 @@ bool selectTopCandidatesDistinctKeyed(Candidate* list, int count, int k, const u
     // key reaches 0xFFFFFFFF, which is above +infinity's).
     Candidate kept[kDistinctSelectLimit];
     for (int j = 0; j < m; ++j) kept[j] = list[static_cast<uint32_t>(chosen[j])];
-    const uint32_t bound = m < count ? static_cast<uint32_t>(chosen[m] >> 32) : 0xFFFFFFFFu;
-    int write = count - 1;
-    for (int i = count - 1; i >= 0; --i) {
-        list[write] = list[i];
-        write -= keys[i] >= bound ? 1 : 0;
+    if (keepRest) {
+        const uint32_t bound = m < count ? static_cast<uint32_t>(chosen[m] >> 32) : 0xFFFFFFFFu;
+        int write = count - 1;
+        for (int i = count - 1; i >= 0; --i) {
+            list[write] = list[i];
+            write -= keys[i] >= bound ? 1 : 0;
+        }
     }
     std::memcpy(list, kept, static_cast<std::size_t>(m) * sizeof(Candidate));
     list[m].classIndex = kEndMarker;
     return true;
+}
+
+}  // namespace
+
+bool selectTopCandidatesDistinctKeyed(Candidate* list, int count, int k, const uint32_t* keys, uint32_t lowest,
+                                      uint32_t range) {
+    return selectTopKeyed(list, count, k, keys, lowest, range, true);
+}
+
+bool selectTopCandidatesFrontKeyed(Candidate* list, int count, int k, const uint32_t* keys, uint32_t lowest,
+                                   uint32_t range) {
+    return selectTopKeyed(list, count, k, keys, lowest, range, false);
 }
 
 bool selectSmallestUnordered(Candidate* list, int count, int k) {

@@ -51,6 +51,13 @@ bool selectTopCandidatesDistinctKeyed(Candidate* list, int count, int k, const u
 bool selectSmallestUnorderedKeyed(Candidate* list, int count, int k, const uint32_t* keys, uint32_t lowest,
                                   uint32_t range);
 
+// selectTopCandidatesDistinctKeyed for callers that read nothing behind the
+// marker: the same answer, the same first m places and marker, and the
+// places behind the marker left in no particular state (the others are not
+// moved there, which saves a pass over the whole list).
+bool selectTopCandidatesFrontKeyed(Candidate* list, int count, int k, const uint32_t* keys, uint32_t lowest,
+                                   uint32_t range);
+
 // Shortest list selectTopCandidatesDistinct takes: below this the quicksort
 // is as fast.
 constexpr int kDistinctShortList = 48;

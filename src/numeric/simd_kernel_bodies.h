@@ -473,15 +473,16 @@ bool scoreKeysV(const Candidate* list, int count, uint32_t* keys, uint32_t* lowe
     return true;
 }
 
-// selectTopCandidatesDistinct and selectSmallestUnordered with this
-// variant's keys.
-bool selectTopDistinctV(Candidate* list, int count, int k) {
+// The two selections of distinct_select.h with this variant's keys:
+// selectTopCandidatesFrontKeyed (for lists of which nothing behind the
+// marker is read afterwards) and selectSmallestUnorderedKeyed.
+bool selectTopFrontV(Candidate* list, int count, int k) {
     if (count < nokari::kDistinctShortList || count > nokari::kDistinctSelectLimit) return false;
     uint32_t keys[nokari::kDistinctSelectLimit];
     uint32_t lowest = 0;
     uint32_t range = 0;
     if (!scoreKeysV(list, count, keys, &lowest, &range)) return false;
-    return nokari::selectTopCandidatesDistinctKeyed(list, count, k, keys, lowest, range);
+    return nokari::selectTopCandidatesFrontKeyed(list, count, k, keys, lowest, range);
 }
 
 bool selectSmallestUnorderedV(Candidate* list, int count, int k) {
@@ -652,19 +653,81 @@ int gatherV(EngineState& state, const float* x, const Candidate* ranked, bool bi
     return n;
 }
 
-// Adds the rest of the distance to list[0 .. count).
+// The rest of the distance (positions 20 .. 95) of G rows of a dictionary
+// of 96 values at once: positions 20 .. 91 as the nine blocks of the
+// eight-lane sum, one register per row, the lanes combined as the reference
+// does, then positions 92 .. 95 added one by one from one 4-value load per
+// row. The G chains are independent, so their additions overlap.
+template <int G>
+__attribute__((always_inline)) inline void restOf96(const float* x, const int16_t* const* rows, float* rest) {
+    constexpr int kBlocks = (nokari::kFeatureDim - kPrefilterWidth) / 8;
+    constexpr int kTail = kPrefilterWidth + 8 * kBlocks;
+    static_assert(kBlocks == 9 && nokari::kFeatureDim - kTail == 4, "nine blocks and four left over");
+    // The sums stay in registers: a chain through memory would wait on a
+    // store at every addition.
+    V::F acc[G];
+#pragma GCC unroll 4
+    for (int g = 0; g < G; ++g) acc[g] = V::zero();
+#pragma GCC unroll 9
+    for (int b = 0; b < kBlocks; ++b) {
+        const V::F xb = V::load(x + kPrefilterWidth + 8 * b);
+#pragma GCC unroll 4
+        for (int g = 0; g < G; ++g) {
+            const V::F diff = V::sub(xb, V::loadI16(rows[g] + kPrefilterWidth + 8 * b));
+            acc[g] = V::add(acc[g], V::mul(diff, diff));
+        }
+    }
+    const __m128 xt = _mm_loadu_ps(x + kTail);
+#pragma GCC unroll 4
+    for (int g = 0; g < G; ++g) {
+        const __m128i m = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rows[g] + kTail));
+        // Sign-extended to 32 bits with SSE2 only: each 16-bit value doubled
+        // into a 32-bit lane, then shifted down arithmetically.
+        const __m128 values = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(m, m), 16));
+        const __m128 diff = _mm_sub_ps(xt, values);
+        const __m128 t = _mm_mul_ps(diff, diff);
+        __m128 total = _mm_set_ss(V::combine(acc[g]));
+        total = _mm_add_ss(total, t);
+        total = _mm_add_ss(total, _mm_shuffle_ps(t, t, 1));
+        total = _mm_add_ss(total, _mm_shuffle_ps(t, t, 2));
+        total = _mm_add_ss(total, _mm_shuffle_ps(t, t, 3));
+        rest[g] = _mm_cvtss_f32(total);
+    }
+}
+
+// Adds the rest of the distance to list[0 .. count): four rows at a time
+// when the dictionary has 96 values, else one by one.
 void completeDistancesV(const EngineState& state, const float* x, Candidate* list, int count) {
     const int dim = state.featureDim;
-    constexpr int kAhead = 4;  // rows requested ahead: the pass waits on scattered rows, not on arithmetic
-    for (int i = 0; i < count; ++i) {
-        if (i + kAhead < count) {
-            const char* ahead = reinterpret_cast<const char*>(
-                state.classMeans + static_cast<long>(list[i + kAhead].classIndex) * dim + kPrefilterWidth);
-            const long bytes = static_cast<long>(dim - kPrefilterWidth) * 2;
-            for (long b = 0; b < bytes; b += 64) _mm_prefetch(ahead + b, _MM_HINT_T0);
-            _mm_prefetch(ahead + bytes - 1, _MM_HINT_T0);
+    const int16_t* means = state.classMeans;
+    // Rows requested ahead: the pass waits on scattered rows as much as on
+    // its arithmetic.
+    constexpr int kAhead = 8;
+    const auto requestRow = [&](int j) {
+        const char* row = reinterpret_cast<const char*>(means + static_cast<long>(list[j].classIndex) * dim + kPrefilterWidth);
+        const long bytes = static_cast<long>(dim - kPrefilterWidth) * 2;
+        for (long b = 0; b < bytes; b += 64) _mm_prefetch(row + b, _MM_HINT_T0);
+        _mm_prefetch(row + bytes - 1, _MM_HINT_T0);
+    };
+    int i = 0;
+    if (dim == nokari::kFeatureDim) {
+        constexpr int G = 4;
+        for (; i + G <= count; i += G) {
+            for (int j = i + kAhead; j < i + kAhead + G && j < count; ++j) requestRow(j);
+            const int16_t* rows[G];
+            for (int g = 0; g < G; ++g) rows[g] = means + static_cast<long>(list[i + g].classIndex) * dim;
+            float rest[G];
+            restOf96<G>(x, rows, rest);
+            for (int g = 0; g < G; ++g) {
+                const float total = list[i + g].score + rest[g];
+                list[i + g].score = total;
+                list[i + g].distance = total;
+            }
         }
-        const int16_t* mean = state.classMeans + static_cast<long>(list[i].classIndex) * dim;
+    }
+    for (; i < count; ++i) {
+        if (i + kAhead < count) requestRow(i + kAhead);
+        const int16_t* mean = means + static_cast<long>(list[i].classIndex) * dim;
         const float rest = eightLaneSquared(x, mean, kPrefilterWidth, dim - kPrefilterWidth);
         const float total = list[i].score + rest;
         list[i].score = total;
@@ -704,9 +767,18 @@ void clusterScoresV(const EngineState& state, const float* x, Candidate* scored)
     }
 }
 
-// Clusters ranked before the walk is tried: the walk rarely needs more
-// than about 60 of them to gather its 800 classes.
-constexpr int kClusterPrefix = 96;
+// Clusters ranked before the walk is tried. The walk reads the ranked
+// clusters from the front and stops after the one that brings it to 800
+// classes, about 50 clusters of about 16 here. When the kClusterPrefix + 1
+// nearest scores all differ, the first kClusterPrefix places of the full
+// ranking hold those clusters in ascending order whatever the quicksort's
+// tie order (no other cluster scores as low as the last of them, and no two
+// of them score the same), so a walk that stops within them reads exactly
+// the clusters, in the order, that it reads from the full ranking; a walk
+// that reaches the marker behind them is made again on the full ranking.
+// 48 was slower (the walk ran past them too often), 64 a little faster than
+// 96.
+constexpr int kClusterPrefix = 64;
 
 void classifyClusterTreeV(EngineState& state, bool bit0Set) {
     const float* x = state.featureVector;
@@ -722,14 +794,15 @@ void classifyClusterTreeV(EngineState& state, bool bit0Set) {
             scored[r].score = eightLaneSquared(x, state.clusterCentres[r], 0, nokari::kClusterDim);
         }
     }
-    // The walk reads only the clusters it reaches. When the nearest
-    // kClusterPrefix + 1 are all different, their places are those of the
-    // full ranking; if the walk runs past them, the full ranking is made.
+    // The walk reads only the clusters it reaches, never a place behind the
+    // marker. When the nearest kClusterPrefix + 1 are all different, their
+    // places are those of the full ranking; if the walk runs past them, the
+    // full ranking is made.
     Candidate ranked[nokari::kClusterCount];
     std::memcpy(ranked, scored, sizeof ranked);
     bool ranOut = true;
     int n = 0;
-    if (selectTopDistinctV(ranked, nokari::kClusterCount, kClusterPrefix)) {
+    if (selectTopFrontV(ranked, nokari::kClusterCount, kClusterPrefix)) {
         n = gatherV(state, x, ranked, bit0Set, &ranOut);
     }
     if (ranOut) {
@@ -746,7 +819,8 @@ void classifyClusterTreeV(EngineState& state, bool bit0Set) {
     const int completed = smaller(n, kPrefilterKeep);
     if (selectSmallestUnorderedV(list, n, kPrefilterKeep)) {
         completeDistancesV(state, x, list, completed);
-        if (selectTopDistinctV(list, completed, kCoarseKeep)) {
+        // Nothing reads the list behind its marker after this.
+        if (selectTopFrontV(list, completed, kCoarseKeep)) {
             state.candidateCount = smaller(n, kCoarseKeep);
             return;
         }

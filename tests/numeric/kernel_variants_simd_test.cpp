@@ -546,7 +546,9 @@ TEST(KernelVariantTable, LoadFillsTheCompactMeans) {
                     ASSERT_EQ(s.clusterBlockMeans[b][v][j], s.classMeans[static_cast<long>(c) * s.featureDim + v]);
                 }
             }
-            if (r > 0) ASSERT_EQ(s.clusterFirstBlock[r], s.clusterFirstBlock[r - 1] + s.clusterBlockCount[r - 1]);
+            if (r > 0) {
+                ASSERT_EQ(s.clusterFirstBlock[r], s.clusterFirstBlock[r - 1] + s.clusterBlockCount[r - 1]);
+            }
         }
         test_support::freeEngine();
         EXPECT_FALSE(s.classMeanPrefixFilled);
@@ -688,6 +690,26 @@ TEST(DistinctSelect, MatchesTheQuicksortOrDeclines) {
             std::sort(want.begin(), want.end());
             EXPECT_EQ(want, got);
             EXPECT_EQ(unordered[m].classIndex, kEndMarker);
+        }
+
+        // The selection that leaves the places behind the marker unfilled:
+        // the same answer and the same first m places.
+        std::vector<Candidate> front = list;
+        std::vector<uint32_t> keys(std::max(c.count, 1));
+        uint32_t lowest = 0, range = 0;
+        ASSERT_TRUE(makeScoreKeys(list.data(), std::max(c.count, 1), keys.data(), &lowest, &range));
+        const bool frontTaken =
+            selectTopCandidatesFrontKeyed(front.data(), c.count, c.k, keys.data(), lowest, range);
+        EXPECT_EQ(frontTaken, c.expectFast);
+        if (!frontTaken) {
+            EXPECT_EQ(std::memcmp(front.data(), list.data(), list.size() * sizeof(Candidate)), 0)
+                << "declined but changed";
+        } else {
+            for (int i = 0; i < m; ++i) {
+                ASSERT_EQ(expected[i].classIndex, front[i].classIndex) << "place " << i;
+                ASSERT_EQ(bitsOf(expected[i].score), bitsOf(front[i].score)) << "place " << i;
+            }
+            EXPECT_EQ(front[m].classIndex, kEndMarker);
         }
 
         const bool fast = selectTopCandidatesDistinct(actual.data(), c.count, c.k);
