@@ -478,6 +478,21 @@ TEST(ReadPage, WordsOfLatinTextAreSpaced) {
     EXPECT_EQ(space.box.right, read.lines[0].chars[6].box.left);
 }
 
+TEST(ReadPage, WithFewLettersTheKanaAndKanjiAdvanceMeasuresTheirSpaces) {
+    if (!exists(kGothic)) GTEST_SKIP() << "IPA Gothic not installed";
+    // At 32 px the pitch, which the ink's height sets, is 29 pixels against
+    // an em of 32: measured by it, the gap after the decimal point looked
+    // like a space ("1. 5").
+    RenderOptions o;
+    o.fontPath = kGothic;
+    o.pixelSize = 32;
+    RenderedPage page;
+    std::string error;
+    ASSERT_TRUE(renderText({U"今月の 1.5 の使い方"}, o, &page, &error)) << error;
+    TruthRecogniser truth(page, 128);
+    EXPECT_EQ(pageText(readAt128(page.image, truth)), "今月の 1.5 の使い方\n");
+}
+
 TEST(ReadPage, AScanAtAnAngleIsReadLineByLine) {
     if (!exists(kGothic)) GTEST_SKIP() << "IPA Gothic not installed";
     const std::vector<std::u32string> lines = {U"川の小さいハンバーグ", U"ちょっとロボットが来た", U"入口でカレーを二人分"};

@@ -342,6 +342,17 @@ bool isSmallKana(uint16_t code) {
     return contains(kSmall, code);
 }
 
+int64_t twiceKanaKanjiAdvance(const std::vector<LineChar>& chars) {
+    std::vector<int64_t> twiceAdvances;
+    for (size_t k = 1; k < chars.size(); ++k) {
+        if (!isKanaOrKanjiLetter(chars[k - 1].code) || !isKanaOrKanjiLetter(chars[k].code)) continue;
+        const Box& a = chars[k - 1].lineSpaceBox;
+        const Box& b = chars[k].lineSpaceBox;
+        twiceAdvances.push_back((int64_t{b.left} + b.right) - (int64_t{a.left} + a.right));
+    }
+    return twiceAdvances.size() >= 2 ? medianOf(std::move(twiceAdvances), true) : 0;
+}
+
 bool isKatakana(uint16_t code) {
     return (code >= 0x30A1 && code <= 0x30FA) || (code >= 0x30FC && code <= 0x30FF) ||
            (code >= 0x31F0 && code <= 0x31FF) || (code >= 0xFF66 && code <= 0xFF9F);
@@ -501,16 +512,7 @@ void chooseLookalikes(std::vector<LineChar>& chars, const LineMetrics& m) {
     // to 1.0 of it from their farther neighbour and at most 1.0 from the
     // nearer one, in ten faces at 16 to 48 px.
     if (!m.vertical) {
-        // The advance: the lower median over neighbouring kana and kanji,
-        // from two pairs on.
-        std::vector<int64_t> twiceAdvances;
-        for (size_t k = 1; k < chars.size(); ++k) {
-            if (!isKanaOrKanjiLetter(chars[k - 1].code) || !isKanaOrKanjiLetter(chars[k].code)) continue;
-            const Box& a = chars[k - 1].lineSpaceBox;
-            const Box& b = chars[k].lineSpaceBox;
-            twiceAdvances.push_back((int64_t{b.left} + b.right) - (int64_t{a.left} + a.right));
-        }
-        const int64_t twiceAdvance = twiceAdvances.size() >= 2 ? medianOf(std::move(twiceAdvances), true) : 0;
+        const int64_t twiceAdvance = twiceKanaKanjiAdvance(chars);
         size_t i = 0;
         while (i < chars.size()) {
             auto wideAscii = [](uint16_t code) { return code >= 0xFF01 && code <= 0xFF5E; };

@@ -50,6 +50,11 @@ struct LineMetrics {
 // engine's best candidate.
 void chooseLookalikes(std::vector<LineChar>& chars, const LineMetrics& metrics);
 
+// Twice the line's kana and kanji advance: the lower median of the centre
+// distances of neighbouring kana and kanji (by their codes), from two such
+// pairs on; else 0. In line space, along the line.
+int64_t twiceKanaKanjiAdvance(const std::vector<LineChar>& chars);
+
 // The partner of `code` in the twin table (either direction), or 0.
 uint16_t twinPartner(uint16_t code);
 bool isSmallKana(uint16_t code);

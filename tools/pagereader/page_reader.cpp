@@ -241,7 +241,8 @@ std::vector<Cell> splitLatinMerges(const std::vector<Cell>& cells, const std::ve
 // Spaces between the words of Latin text, between two half-width
 // characters, measured against the line's advance of half-width characters
 // a (the median distance of neighbouring ones' centres, with three such
-// pairs or more; half the pitch in a line that also holds Japanese text):
+// pairs or more; in a line that also holds Japanese text, else half its
+// kana and kanji advance, or half the pitch without two kana or kanji pairs):
 // a space stands where the centres are at least 1.45 a apart and the inks
 // at least 0.6 a. Letters of a word meet only one of the two, even the
 // narrow ones of a monospaced face ("ll", "1.") and the wide ones of a
@@ -265,7 +266,9 @@ std::vector<LineChar> withWordSpaces(const std::vector<LineChar>& chars, const L
     if (twiceDistances.size() >= 3) {
         twiceAdvance = medianOf(std::move(twiceDistances));
     } else if (japanese) {
-        twiceAdvance = m.pitch;
+        // Half the kana and kanji advance, or half the pitch.
+        const int64_t twiceKana = twiceKanaKanjiAdvance(chars);
+        twiceAdvance = twiceKana > 0 ? twiceKana / 2 : m.pitch;
     }
     if (twiceAdvance <= 0) return chars;
     std::vector<LineChar> out;
