@@ -160,21 +160,25 @@ bool selectTopKeyed(Candidate* list, int count, int k, const uint32_t* keys, uin
             break;
         }
     }
-    // (key, position) of every entry in buckets 0 .. last, bucket by bucket.
-    // Without branches: an entry of a later bucket is written to the spare
-    // place behind the others (chosen[kDistinctSelectLimit]) and overwritten
-    // by the next; its bucket's counter (0, never read) gains 0. A common
-    // spare counter instead would make every such entry wait on the store
-    // of the one before.
-    uint64_t chosen[kDistinctSelectLimit + 1];
-    uint16_t next[kOrderedBuckets] = {};
-    std::memcpy(next, start, static_cast<std::size_t>(last + 1) * sizeof(uint16_t));
+    // (key, position) of every entry in buckets 0 .. last: gathered first in
+    // list order without branches (the place behind the last one gathered
+    // is written by every entry and kept only by those of these buckets),
+    // then only those few placed bucket by bucket. Placing every entry
+    // through the bucket counters instead makes each wait on the counter's
+    // store.
+    uint64_t gathered[kDistinctSelectLimit + 1];
+    int g = 0;
     for (int i = 0; i < count; ++i) {
         const uint32_t b = ((keys[i] - lowest) >> shift) & (kOrderedBuckets - 1);
-        const uint32_t in = b <= static_cast<uint32_t>(last) ? 1u : 0u;
-        const uint32_t place = in != 0 ? next[b] : static_cast<uint32_t>(kDistinctSelectLimit);
-        chosen[place] = (static_cast<uint64_t>(keys[i]) << 32) | static_cast<uint32_t>(i);
-        next[b] = static_cast<uint16_t>(next[b] + in);
+        gathered[g] = (static_cast<uint64_t>(keys[i]) << 32) | static_cast<uint32_t>(i);
+        g += b <= static_cast<uint32_t>(last) ? 1 : 0;
+    }
+    uint64_t chosen[kDistinctSelectLimit];
+    uint16_t next[kOrderedBuckets];
+    std::memcpy(next, start, static_cast<std::size_t>(last + 1) * sizeof(uint16_t));
+    for (int j = 0; j < g; ++j) {
+        const uint32_t b = ((static_cast<uint32_t>(gathered[j] >> 32) - lowest) >> shift) & (kOrderedBuckets - 1);
+        chosen[next[b]++] = gathered[j];
     }
     if (largest <= kInsertionLimit) {
         sortPlaced(chosen, placed);
@@ -254,11 +258,12 @@ bool selectSmallestUnorderedKeyed(Candidate* list, int count, int k, const uint3
     while (below + counts[cut] <= k) below += counts[cut++];
     // The keys of that bucket in order: the first k - below of them are
     // kept, and the last kept must be smaller than the next.
+    // With a branch: the cut's bucket holds a handful of the keys, so the
+    // branch is nearly always predicted.
     uint32_t inCut[kDistinctSelectLimit];
     int n = 0;
     for (int i = 0; i < count; ++i) {
-        inCut[n] = keys[i];
-        n += (((keys[i] - lowest) >> shift) & (kBuckets - 1)) == static_cast<uint32_t>(cut) ? 1 : 0;
+        if ((((keys[i] - lowest) >> shift) & (kBuckets - 1)) == static_cast<uint32_t>(cut)) inCut[n++] = keys[i];
     }
     const int fromCut = k - below;
     if (n > kInsertionLimit) {
