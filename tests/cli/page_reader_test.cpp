@@ -738,6 +738,30 @@ TEST(ChooseLookalikes, LetterCaseBarLengthAndMarksBySizeAndPlace) {
     }
 }
 
+TEST(ChooseLookalikes, SmallKanaSitLowAmongTheKanaAndKanjiNotTheDescendersOfLetters) {
+    // 買った beside a Q whose tail reaches 3 pixels below the kana and kanji:
+    // っ, 18 high with its foot on their baseline, is small all the same.
+    const LineMetrics metrics{Box{0, 0, 110, 31}, 28, false};
+    const std::vector<std::pair<char16_t, Box>> cells = {
+        {u'買', Box{0, 0, 28, 28}}, {u'つ', Box{32, 9, 51, 27}}, {u'た', Box{58, 0, 84, 28}}, {u'Ｑ', Box{92, 2, 106, 31}}};
+    std::vector<LineChar> chars;
+    for (const auto& [code, box] : cells) {
+        LineChar c;
+        c.lineSpaceBox = box;
+        c.guess.count = 1;
+        c.guess.codes[0] = code;
+        c.guess.scores[0] = 20;
+        if (code == u'つ') {
+            c.guess.codes[1] = u'っ';
+            c.guess.scores[1] = 28;
+            c.guess.count = 2;
+        }
+        chars.push_back(c);
+    }
+    chooseLookalikes(chars, metrics);
+    EXPECT_EQ(chars[1].code, u'っ');
+}
+
 TEST(ChooseLookalikes, KanaOrKanjiByNeighbours) {
     const LineMetrics metrics{Box{0, 0, 400, 40}, 40, false};
     struct Case {

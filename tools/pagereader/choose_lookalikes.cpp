@@ -370,8 +370,25 @@ bool isKanaOrKanjiLetter(uint16_t code) {
     return code != 0x30FB && code != 0x30FC && (isHiragana(code) || isKatakana(code) || isKanji(code));
 }
 
+// The line as its kana and kanji span it across (horizontal text, two of
+// them or more): the descender of a Latin Q, g or y below them would make a
+// small kana look as if it did not sit low.
+LineMetrics kanaKanjiFrame(const std::vector<LineChar>& chars, const LineMetrics& m) {
+    if (m.vertical) return m;
+    LineMetrics frame = m;
+    int count = 0;
+    for (const LineChar& c : chars) {
+        if (c.guess.count == 0 || !isKanaOrKanjiLetter(c.guess.codes[0])) continue;
+        frame.box.top = count == 0 ? c.lineSpaceBox.top : std::min(frame.box.top, c.lineSpaceBox.top);
+        frame.box.bottom = count == 0 ? c.lineSpaceBox.bottom : std::max(frame.box.bottom, c.lineSpaceBox.bottom);
+        ++count;
+    }
+    return count >= 2 ? frame : m;
+}
+
 void chooseLookalikes(std::vector<LineChar>& chars, const LineMetrics& m) {
     const CaseByHeight letterCase(chars, m);
+    const LineMetrics kanaFrame = kanaKanjiFrame(chars, m);
     // Pass 1: the engine's best, then what size and length tell.
     auto latinLetterAt = [&chars](size_t k) {
         return k < chars.size() && chars[k].guess.count > 0 && isLetterKind(kindOf(chars[k].guess.codes[0]));
@@ -430,7 +447,7 @@ void chooseLookalikes(std::vector<LineChar>& chars, const LineMetrics& m) {
         }
         const uint16_t partner = twinPartner(c.code);
         if (partner != 0 && isSmallKana(c.code) != isSmallKana(partner)) {
-            const bool small = looksSmall(c.code, c.lineSpaceBox, m);
+            const bool small = looksSmall(c.code, c.lineSpaceBox, kanaFrame);
             const uint16_t chosen = isSmallKana(c.code) == small ? c.code : partner;
             if (chosen != c.code) {
                 c.code = chosen;
