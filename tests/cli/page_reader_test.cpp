@@ -959,6 +959,10 @@ TEST(ChooseLookalikes, LettersDigitsAndKanjiOfOneShapeByNeighbours) {
         {u"２Ｏ２６年", u"２０２６年", false},  // a ring among digits
         {u"Ｒ０Ｍ", u"ＲＯＭ", false},          // and among capitals
         {u"Ｒ○Ｍ", u"ＲＯＭ", false},
+        {u"Ｒ〇Ｍ", u"ＲＯＭ", false},          // the kanji zero too
+        {u"Ｒ。Ｍ", u"ＲＯＭ", false},          // a letter-sized full stop between letters
+        {u"、〇Ｌの", u"、ＯＬの", false},      // beside one letter
+        {u"二〇二六年", u"二〇二六年", false},  // among kanji it stays
         {u"の０Ｓで", u"のＯＳで", false},      // a zero between kana and a letter
         {u"の１０月", u"の１０月", false},      // between kana and kanji it stays
         {u"Ａ｜技術", u"ＡＩ技術", false},      // a plain stroke after a capital

@@ -184,7 +184,7 @@ Shape sharedShape(uint16_t code) {
             return Shape::kCross;
         case 0x304F: case 0xFF1C: case '<':
             return Shape::kAngle;
-        case 0xFF10: case 0xFF2F: case 0x25CB: case '0': case 'O':
+        case 0xFF10: case 0xFF2F: case 0x25CB: case 0x3007: case '0': case 'O':
             return Shape::kRing;
         case 0xFF29: case 0xFF4C: case 0xFF5C: case 'I': case 'l': case '|':
             return Shape::kStroke;
@@ -403,6 +403,14 @@ void chooseLookalikes(std::vector<LineChar>& chars, const LineMetrics& m) {
         }
         c.code = c.guess.codes[0];
         c.choice = Choice::kEngine;
+        // A ring read as a full stop or a circle between two letters and
+        // larger than a full stop is the letter o ("Hello World", "ＲＯＭ").
+        if ((c.code == 0x3002 || c.code == 0x25CB || c.code == 0x3007) && i > 0 && latinLetterAt(i - 1) &&
+            latinLetterAt(i + 1) && !isCellWithin(c.lineSpaceBox, m, 30)) {
+            c.code = letterCase.lower(c.lineSpaceBox) ? 0xFF4F : 0xFF2F;
+            c.choice = Choice::kSize;
+            continue;
+        }
         // A small cell whose best candidate is not a mark of its place (the
         // engine sees 。, ° and Ｏ alike): the next candidate, not far behind,
         // that is one. A ring read as o or 0 beside a letter and larger than
