@@ -587,6 +587,37 @@ __attribute__((always_inline)) inline void clusterBlockSums(const V::F* xv, cons
 inline int appendBlock(const EngineState& state, int b, unsigned admitted, const float* lanes, Candidate* list,
                        int n) {
     const uint16_t* classes = state.clusterBlockClasses[b];
+#ifdef __AVX2__
+    // When the admitted slots are the block's first ones (the usual case:
+    // only the padding at a cluster's end is left out), the eight entries
+    // are written whole as three vectors and the count moves past the
+    // admitted ones; what lies behind them is overwritten later or is past
+    // the marker. The distance fields are left holding class indices or
+    // scores; nothing reads a gathered entry's distance before its
+    // completion writes it.
+    if ((admitted & (admitted + 1)) == 0 && n + 8 <= state.classCount) {
+        static_assert(sizeof(Candidate) == 12 && offsetof(Candidate, score) == 8, "eight entries in three vectors");
+        const __m256i index = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(classes)));
+        const __m256i score = _mm256_castps_si256(_mm256_load_ps(lanes));
+        // Dword 3e of the eight entries is the class of entry e, dword
+        // 3e + 2 its score.
+        const __m256i i0 = _mm256_permutevar8x32_epi32(index, _mm256_setr_epi32(0, 0, 0, 1, 1, 1, 2, 2));
+        const __m256i s0 = _mm256_permutevar8x32_epi32(score, _mm256_setr_epi32(0, 0, 0, 1, 1, 1, 2, 2));
+        const __m256i i1 = _mm256_permutevar8x32_epi32(index, _mm256_setr_epi32(2, 3, 3, 3, 4, 4, 4, 5));
+        const __m256i s1 = _mm256_permutevar8x32_epi32(score, _mm256_setr_epi32(2, 3, 3, 3, 4, 4, 4, 5));
+        const __m256i i2 = _mm256_permutevar8x32_epi32(index, _mm256_setr_epi32(5, 5, 6, 6, 6, 7, 7, 7));
+        const __m256i s2 = _mm256_permutevar8x32_epi32(score, _mm256_setr_epi32(5, 5, 6, 6, 6, 7, 7, 7));
+        // Dwords 0..7: c0 - s0 c1 - s1 c2 -; 8..15: s2 c3 - s3 c4 - s4 c5;
+        // 16..23: - s5 c6 - s6 c7 - s7 (blend bit set: the score).
+        char* out = reinterpret_cast<char*>(list + n);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_blend_epi32(i0, s0, 0x24));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32), _mm256_blend_epi32(i1, s1, 0x49));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 64), _mm256_blend_epi32(i2, s2, 0x92));
+        // admitted + 1 is a power of two: its trailing zeros count the
+        // admitted slots.
+        return n + __builtin_ctz(admitted + 1);
+    }
+#endif
 #pragma GCC unroll 8
     for (int j = 0; j < 8; ++j) {
         list[n].classIndex = classes[j];
