@@ -969,6 +969,11 @@ TEST(ChooseLookalikes, LettersDigitsAndKanjiOfOneShapeByNeighbours) {
         {u"３０ｌ号", u"３０１号", false},      // and after a digit
         {u"ｌ０月", u"１０月", false},          // a stroke before a digit
         {u"東京｜大阪", u"東京｜大阪", false},  // among kanji: what the engine read
+        {u"のＩさん", u"のＩさん", false},
+        {u"のｌ階", u"の１階", false},          // but a small l is no word there
+        {u"ｌ．０版", u"１．０版", false},      // a digit past a decimal point
+        {u"とｌ＋ｌ＝２", u"と１＋１＝２", false},  // and in a sum
+        {u"ｌ／０", u"ｌ／０", false},          // not past a slash
         {u"ＣＤーＲＯＭ", u"ＣＤ－ＲＯＭ", false},  // a bar between letters is a hyphen
         {u"コーヒー", u"コーヒー", false},
         {u"十", u"十", false},                  // no neighbour: the engine's choice

@@ -277,6 +277,22 @@ uint16_t crossOrAngle(uint16_t code, Shape shape, char before, char after) {
     return code;
 }
 
+// The kind of the character beside `index` on one side, looking past a
+// decimal point, a colon or the + and = of a sum to a digit ("1.0", "10:30",
+// "1+1=2"). Not past a slash: "I/O" is letters.
+char kindThroughJoiner(const std::vector<LineChar>& chars, size_t index, int step) {
+    static const uint16_t kJoiners[] = {'.', ',', ':', '+', '=', 0xFF0E, 0xFF0C, 0xFF1A, 0xFF0B, 0xFF1D};
+    const long next = static_cast<long>(index) + step;
+    if (next < 0 || next >= static_cast<long>(chars.size())) return 0;
+    const uint16_t code = chars[static_cast<size_t>(next)].code;
+    const long beyond = next + step;
+    if (contains(kJoiners, code) && beyond >= 0 && beyond < static_cast<long>(chars.size()) &&
+        kindOf(chars[static_cast<size_t>(beyond)].code) == 'D') {
+        return 'D';
+    }
+    return kindOf(code);
+}
+
 // Rings and strokes that stand together ("10", "ll", "Il") are decided
 // together, by the characters around the run: a digit on either side makes
 // digits of them all, else a letter makes letters (a stroke the case of the
@@ -293,18 +309,21 @@ void decideRingsAndStrokes(std::vector<LineChar>& chars, const CaseByHeight& let
         }
         size_t end = i;
         bool zero = false;
+        bool onlySmallL = true;
         while (end < chars.size() && isMember(chars[end].code)) {
             const uint16_t c = chars[end].code;
             zero = zero || c == 0xFF10 || c == '0';
+            onlySmallL = onlySmallL && (c == 0xFF4C || c == 'l');
             ++end;
         }
-        const char before = i > 0 ? kindOf(chars[i - 1].code) : 0;
-        const char after = end < chars.size() ? kindOf(chars[end].code) : 0;
+        const char before = kindThroughJoiner(chars, i, -1);
+        const char after = kindThroughJoiner(chars, end - 1, +1);
         // A zero beside kana or kanji stays a digit ("10月"), unless a letter
-        // stands on the other side ("のOS").
+        // stands on the other side ("のOS"); so does a stroke read as a small
+        // l, which is no word there ("1階").
         const char letter = nearerSide(before, after, isLetterKind);
-        const bool digits =
-            before == 'D' || after == 'D' || (zero && letter == 0 && (before == 'J' || after == 'J'));
+        const bool digits = before == 'D' || after == 'D' ||
+                            ((zero || onlySmallL) && letter == 0 && (before == 'J' || after == 'J'));
         for (size_t k = i; (digits || letter != 0) && k < end; ++k) {
             LineChar& c = chars[k];
             const bool ascii = isAsciiForm(c.code);
