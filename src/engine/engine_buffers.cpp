@@ -40,6 +40,7 @@ void release(EngineState& s, FreeFn vectorFree) {
     }
     releaseInto(s.userMeans, engineFree);
     s.classMeanPrefixFilled = false;
+    s.clusterBlocksFilled = false;
     s.secondMeanPrefixFilled = false;
     s.loaded = false;
 }

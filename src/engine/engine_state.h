@@ -98,7 +98,7 @@ struct EngineState {
     // holds a class that this value of bit 0 does not exclude. Filled by the
     // loader with the compact rows; valid only while both
     // clusterBlocksFilled and classMeanPrefixFilled are set (a release
-    // clears the latter). clusterCentreBlocks holds the cluster centres the
+    // clears both). clusterCentreBlocks holds the cluster centres the
     // same way: value v of centres 8b .. 8b + 7 at clusterCentreBlocks[b][v].
     int16_t clusterCentreBlocks[kClusterCount / 8][kClusterDim][8];
     int16_t clusterBlockMeans[kClusterBlockCapacity][kMeanPrefixWidth][8];
