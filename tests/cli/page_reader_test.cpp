@@ -973,7 +973,10 @@ TEST(ChooseLookalikes, LettersDigitsAndKanjiOfOneShapeByNeighbours) {
         {u"のｌ階", u"の１階", false},          // but a small l is no word there
         {u"ｌ．０版", u"１．０版", false},      // a digit past a decimal point
         {u"とｌ＋ｌ＝２", u"と１＋１＝２", false},  // and in a sum
-        {u"ｌ／０", u"ｌ／０", false},          // not past a slash
+        {u"ｌ／０", u"ｌ／Ｏ", false},          // a ring past a slash: a letter
+        {u"Ｉ／０の", u"Ｉ／Ｏの", false},
+        {u"１／０", u"１／０", false},          // or a digit
+        {u"ｌ／Ｏ", u"ｌ／Ｏ", false},          // a stroke does not look past it
         {u"ＣＤーＲＯＭ", u"ＣＤ－ＲＯＭ", false},  // a bar between letters is a hyphen
         {u"コーヒー", u"コーヒー", false},
         {u"十", u"十", false},                  // no neighbour: the engine's choice

@@ -279,17 +279,19 @@ uint16_t crossOrAngle(uint16_t code, Shape shape, char before, char after) {
 
 // The kind of the character beside `index` on one side, looking past a
 // decimal point, a colon or the + and = of a sum to a digit ("1.0", "10:30",
-// "1+1=2"). Not past a slash: "I/O" is letters.
-char kindThroughJoiner(const std::vector<LineChar>& chars, size_t index, int step) {
+// "1+1=2"), and for a ring past a slash to a letter or digit ("I/O", "1/0").
+// A stroke does not look past a slash: it would see the ring beyond before
+// the ring is decided.
+char kindThroughJoiner(const std::vector<LineChar>& chars, size_t index, int step, bool ring) {
     static const uint16_t kJoiners[] = {'.', ',', ':', '+', '=', 0xFF0E, 0xFF0C, 0xFF1A, 0xFF0B, 0xFF1D};
     const long next = static_cast<long>(index) + step;
     if (next < 0 || next >= static_cast<long>(chars.size())) return 0;
     const uint16_t code = chars[static_cast<size_t>(next)].code;
     const long beyond = next + step;
-    if (contains(kJoiners, code) && beyond >= 0 && beyond < static_cast<long>(chars.size()) &&
-        kindOf(chars[static_cast<size_t>(beyond)].code) == 'D') {
-        return 'D';
-    }
+    if (beyond < 0 || beyond >= static_cast<long>(chars.size())) return kindOf(code);
+    const char beyondKind = kindOf(chars[static_cast<size_t>(beyond)].code);
+    if (contains(kJoiners, code) && beyondKind == 'D') return 'D';
+    if (ring && (code == '/' || code == 0xFF0F) && isLatinKind(beyondKind)) return beyondKind;
     return kindOf(code);
 }
 
@@ -310,14 +312,16 @@ void decideRingsAndStrokes(std::vector<LineChar>& chars, const CaseByHeight& let
         size_t end = i;
         bool zero = false;
         bool onlySmallL = true;
+        bool onlyRings = true;
         while (end < chars.size() && isMember(chars[end].code)) {
             const uint16_t c = chars[end].code;
             zero = zero || c == 0xFF10 || c == '0';
             onlySmallL = onlySmallL && (c == 0xFF4C || c == 'l');
+            onlyRings = onlyRings && sharedShape(c) == Shape::kRing;
             ++end;
         }
-        const char before = kindThroughJoiner(chars, i, -1);
-        const char after = kindThroughJoiner(chars, end - 1, +1);
+        const char before = kindThroughJoiner(chars, i, -1, onlyRings);
+        const char after = kindThroughJoiner(chars, end - 1, +1, onlyRings);
         // A zero beside kana or kanji stays a digit ("10月"), unless a letter
         // stands on the other side ("のOS"); so does a stroke read as a small
         // l, which is no word there ("1階").
