@@ -710,13 +710,15 @@ TEST(ChooseLookalikes, LetterCaseBarLengthAndMarksBySizeAndPlace) {
         {"a high ring stays a degree sign", 0x00B0, Box{0, 1, 10, 11}, marks, 0x00B0},
         {"a mid-height dot is a middle dot", 0x3002, Box{0, 16, 8, 24}, marks, 0x30FB},
         {"a low ring read as a letter is a full stop", 0xFF2F, Box{0, 29, 10, 39}, marks, 0x3002},
-        {"a low dot with no better candidate is a full stop", 0x30FB, Box{0, 34, 5, 39}, u"", 0x3002},
+        {"a low dot with no better candidate is a full stop", 0x30FB, Box{0, 29, 10, 39}, u"", 0x3002},
         {"a letter-sized ring stays a letter", 0xFF2F, Box{0, 8, 28, 38}, marks, 0xFF2F},
         {"a tiny low backslash is the ideographic comma", 0xFF3C, Box{0, 30, 8, 38}, u"", 0x3001},
         {"a tiny low bracket is the ideographic comma", 0x300D, Box{0, 31, 9, 39}, u"", 0x3001},
         {"a tiny low ring letter is a full stop", 0xFF2F, Box{0, 30, 9, 39}, u"", 0x3002},
         {"a low small kana stays", 0x3063, Box{0, 20, 18, 38}, u"", 0x3063},
-        {"a tiny low mark the same mirrored is a full stop", 0x5DE5, Box{0, 30, 8, 38}, u"", 0x3002, 90},
+        {"a tiny low mark the same mirrored is a full stop", 0x5DE5, Box{0, 29, 10, 39}, u"", 0x3002, 90},
+        {"a low full stop of at most a fifth of the pitch is the comma", 0x3002, Box{0, 32, 6, 38}, u"", 0x3001, 90},
+        {"and so is such a round mark read as something else", 0x5DE5, Box{0, 32, 7, 39}, u"", 0x3001, 90},
         {"a tiny low slanted ring is the ideographic comma", 0xFF2F, Box{0, 30, 8, 38}, u"", 0x3001, 30},
         {"a low dot with no better candidate but slanted ink is a comma", 0x30FB, Box{0, 34, 5, 39}, u"", 0x3001, 30},
     };
@@ -810,7 +812,7 @@ TEST(ChooseLookalikes, SmallLowMarkBetweenDigitsIsADecimalPointOrSeparator) {
         {"between a letter and a digit", u"ｐ、５", Box{20, 33, 25, 38}, u"p.5"},
         {"after kanji it stays", u"字、５", Box{20, 33, 25, 38}, u"字、５"},
         {"after a letter, before kana, a full stop", u"ｒ。で", Box{20, 33, 25, 38}, u"r.で"},
-        {"after a digit, before kana, it stays", u"１。で", Box{20, 33, 25, 38}, u"１。で"},
+        {"after a digit, before kana, it stays", u"１。で", Box{19, 28, 29, 38}, u"１。で"},
     };
     for (const Case& c : cases) {
         std::vector<LineChar> chars(3);

@@ -461,7 +461,7 @@ void chooseLookalikes(std::vector<LineChar>& chars, const LineMetrics& m) {
             const bool tiny = isCellWithin(c.lineSpaceBox, m, 30);
             if (!replaced && observed == 'L' && markPlace(c.code) == 0 && tiny && !isKatakana(c.code) &&
                 !isHiragana(c.code)) {
-                c.code = looksRound(c, isRingLike(c.code)) ? 0x3002 : 0x3001;
+                c.code = looksRound(c, isRingLike(c.code)) && !isCellWithin(c.lineSpaceBox, m, 20) ? 0x3002 : 0x3001;
                 c.choice = Choice::kSize;
                 continue;
             }
@@ -470,11 +470,20 @@ void chooseLookalikes(std::vector<LineChar>& chars, const LineMetrics& m) {
             // down the full stop, or the comma when a tiny one's ink is not
             // round.
             if (!replaced && markPlace(c.code) != 0 && observed != 'H') {
-                const bool comma = tiny && !looksRound(c, true);
+                const bool comma = tiny && (!looksRound(c, true) || isCellWithin(c.lineSpaceBox, m, 20));
                 c.code = observed == 'L' ? (comma ? 0x3001 : 0x3002) : 0x30FB;
                 c.choice = Choice::kSize;
             }
             if (replaced || markPlace(c.code) != 0) continue;
+        }
+        // The ideographic full stop is at least a quarter of the em across;
+        // a low mark of at most a fifth is the comma, whatever its ink looks
+        // like (Ume Mincho's comma is 3 x 3 pixels at 20 px, too coarse for
+        // the mirror test).
+        if (c.code == 0x3002 && observed == 'L' && isCellWithin(c.lineSpaceBox, m, 20)) {
+            c.code = 0x3001;
+            c.choice = Choice::kSize;
+            continue;
         }
         const uint16_t partner = twinPartner(c.code);
         if (partner != 0 && isSmallKana(c.code) != isSmallKana(partner)) {
