@@ -764,6 +764,46 @@ TEST(ChooseLookalikes, SmallKanaSitLowAmongTheKanaAndKanjiNotTheDescendersOfLett
     EXPECT_EQ(chars[1].code, u'っ');
 }
 
+TEST(ChooseLookalikes, LettersCloseBehindAnotherAnswerBesideAWordAreTheLetters) {
+    // Cells 20 apart (half-width beside a pitch of 40), capitals 30 high and
+    // small letters 16 on a baseline at 36. `behind` is the runner-up and how
+    // far behind it is.
+    struct Cell {
+        char16_t best;
+        char16_t behind;
+        int16_t gap;
+        bool small;
+    };
+    auto choose = [](const std::vector<Cell>& cells) {
+        const LineMetrics metrics{Box{0, 0, 400, 40}, 40, false};
+        std::vector<LineChar> chars;
+        for (size_t i = 0; i < cells.size(); ++i) {
+            LineChar c;
+            const int32_t x = static_cast<int32_t>(20 * i);
+            c.lineSpaceBox = cells[i].small ? Box{x, 20, x + 14, 36} : Box{x, 6, x + 16, 36};
+            c.guess.codes[0] = cells[i].best;
+            c.guess.scores[0] = 30;
+            c.guess.count = 1;
+            if (cells[i].behind != 0) {
+                c.guess.codes[1] = cells[i].behind;
+                c.guess.scores[1] = static_cast<int16_t>(30 + cells[i].gap);
+                c.guess.count = 2;
+            }
+            chars.push_back(c);
+        }
+        chooseLookalikes(chars, metrics);
+        std::u16string got;
+        for (const LineChar& c : chars) got.push_back(c.code);
+        return got;
+    };
+    // "Zoom" read as Z。。皿 with o 8 and m 4 behind: the run beside Z.
+    EXPECT_EQ(choose({{u'Ｚ', 0, 0, false}, {u'。', u'Ｏ', 8, true}, {u'。', u'Ｏ', 8, true}, {u'皿', u'ｍ', 4, true}}),
+              u"Zoom");
+    // A letter 12 behind is too far; one beside no word is not taken.
+    EXPECT_EQ(choose({{u'Ｚ', 0, 0, false}, {u'皿', u'ｍ', 12, true}}), u"Z皿");
+    EXPECT_EQ(choose({{u'東', 0, 0, false}, {u'皿', u'ｍ', 4, true}, {u'だ', 0, 0, false}}), u"東皿だ");
+}
+
 TEST(ChooseLookalikes, KanaOrKanjiByNeighbours) {
     const LineMetrics metrics{Box{0, 0, 400, 40}, 40, false};
     struct Case {

@@ -409,12 +409,55 @@ LineMetrics kanaKanjiFrame(const std::vector<LineChar>& chars, const LineMetrics
     return count >= 2 ? frame : m;
 }
 
+// Letters the engine ranked close behind something else, beside a word: a
+// run of cells whose best is no letter or digit but which have a letter at
+// most kLetterMargin behind it, next to a letter the engine read as one,
+// reads as those letters (Ume Mincho's "Zoom" at 20 px came out "Z。。皿":
+// o behind 。 by 8, m behind 皿 by 4). Answers, for each cell, the letter
+// taken or 0.
+constexpr int32_t kLetterMargin = 10;
+
+std::vector<uint16_t> lettersBesideWords(const std::vector<LineChar>& chars) {
+    const size_t n = chars.size();
+    auto closeLetter = [&chars](size_t k) -> uint16_t {
+        const CharGuess& g = chars[k].guess;
+        if (g.count == 0 || isLatinKind(kindOf(g.codes[0]))) return 0;
+        for (int j = 1; j < g.count && g.scores[j] <= g.scores[0] + kLetterMargin; ++j) {
+            if (isLetterKind(kindOf(g.codes[j]))) return g.codes[j];
+        }
+        return 0;
+    };
+    auto readsLetter = [&chars](size_t k) {
+        return chars[k].guess.count > 0 && isLetterKind(kindOf(chars[k].guess.codes[0]));
+    };
+    std::vector<uint16_t> letters(n, 0);
+    std::vector<uint16_t> close(n, 0);
+    for (size_t k = 0; k < n; ++k) close[k] = closeLetter(k);
+    size_t i = 0;
+    while (i < n) {
+        if (close[i] == 0) {
+            ++i;
+            continue;
+        }
+        size_t end = i;
+        while (end < n && close[end] != 0) ++end;
+        if ((i > 0 && readsLetter(i - 1)) || (end < n && readsLetter(end))) {
+            for (size_t k = i; k < end; ++k) letters[k] = close[k];
+        }
+        i = end;
+    }
+    return letters;
+}
+
 void chooseLookalikes(std::vector<LineChar>& chars, const LineMetrics& m) {
     const CaseByHeight letterCase(chars, m);
     const LineMetrics kanaFrame = kanaKanjiFrame(chars, m);
+    const std::vector<uint16_t> besideWords = m.vertical ? std::vector<uint16_t>(chars.size(), 0)
+                                                         : lettersBesideWords(chars);
     // Pass 1: the engine's best, then what size and length tell.
-    auto latinLetterAt = [&chars](size_t k) {
-        return k < chars.size() && chars[k].guess.count > 0 && isLetterKind(kindOf(chars[k].guess.codes[0]));
+    auto latinLetterAt = [&chars, &besideWords](size_t k) {
+        return k < chars.size() && chars[k].guess.count > 0 &&
+               (besideWords[k] != 0 || isLetterKind(kindOf(chars[k].guess.codes[0])));
     };
     for (size_t i = 0; i < chars.size(); ++i) {
         LineChar& c = chars[i];
@@ -424,8 +467,8 @@ void chooseLookalikes(std::vector<LineChar>& chars, const LineMetrics& m) {
             c.choice = Choice::kBarLength;
             continue;
         }
-        c.code = c.guess.codes[0];
-        c.choice = Choice::kEngine;
+        c.code = besideWords[i] != 0 ? besideWords[i] : c.guess.codes[0];
+        c.choice = besideWords[i] != 0 ? Choice::kNeighbours : Choice::kEngine;
         // A ring read as a full stop or a circle between two letters and
         // larger than a full stop is the letter o ("Hello World", "ＲＯＭ").
         if ((c.code == 0x3002 || c.code == 0x25CB || c.code == 0x3007) && i > 0 && latinLetterAt(i - 1) &&
