@@ -342,11 +342,11 @@ INSTANTIATE_TEST_SUITE_P(
         PageCase{"VlGothicVertical", kVlGothic, true, {U"漢つっよょツッヨョやゃゆゅわゎあぁ"}}),
     [](const ::testing::TestParamInfo<PageCase>& info) { return std::string(info.param.name); });
 
-// Lines drawn with IPA Gothic at 40 px.
-RenderedPage drawGothic(const std::vector<std::u32string>& lines, int32_t lineGap = 0) {
+// Lines drawn with IPA Gothic, at 40 px unless said.
+RenderedPage drawGothic(const std::vector<std::u32string>& lines, int32_t lineGap = 0, int32_t pixelSize = 40) {
     RenderOptions o;
     o.fontPath = kGothic;
-    o.pixelSize = 40;
+    o.pixelSize = pixelSize;
     o.lineGap = lineGap;
     RenderedPage page;
     std::string error;
@@ -483,12 +483,7 @@ TEST(ReadPage, WithFewLettersTheKanaAndKanjiAdvanceMeasuresTheirSpaces) {
     // At 32 px the pitch, which the ink's height sets, is 29 pixels against
     // an em of 32: measured by it, the gap after the decimal point looked
     // like a space ("1. 5").
-    RenderOptions o;
-    o.fontPath = kGothic;
-    o.pixelSize = 32;
-    RenderedPage page;
-    std::string error;
-    ASSERT_TRUE(renderText({U"今月の 1.5 の使い方"}, o, &page, &error)) << error;
+    const RenderedPage page = drawGothic({U"今月の 1.5 の使い方"}, 16, 32);
     TruthRecogniser truth(page, 128);
     EXPECT_EQ(pageText(readAt128(page.image, truth)), "今月の 1.5 の使い方\n");
 }
@@ -577,12 +572,7 @@ TEST(ReadPage, AHeadingFarLargerThanTheTextIsKept) {
     if (!exists(kGothic)) GTEST_SKIP() << "IPA Gothic not installed";
     // 大 at 200 px is five times the size of the text below it, but its ink
     // covers far more of its box than a frame's does.
-    RenderOptions o;
-    o.fontPath = kGothic;
-    o.pixelSize = 200;
-    RenderedPage heading;
-    std::string error;
-    ASSERT_TRUE(renderText({U"大"}, o, &heading, &error)) << error;
+    const RenderedPage heading = drawGothic({U"大"}, 16, 200);
     const RenderedPage page =
         combined(heading, drawGothic({U"今日は晴れ", U"雨のち曇り", U"明日も雨"}), 0, heading.image.height);
     TruthRecogniser truth(page, 128);
