@@ -244,12 +244,17 @@ void registerStages() {
         buildDirectionPlanes(p.image, p.normBox);
         benchmark::ClobberMemory();
     });
-    add("stage/pooling", [](Prepared& p) { buildDirectionPlanes(p.image, p.normBox); },
-        [](Prepared&) {
-            int32_t feature[kFeatureValues] = {};
-            for (int k = 0; k < kDirectionCount; ++k) poolDirectionPlane(directionPlanes[k], feature + 49 * k);
-            benchmark::DoNotOptimize(feature);
-        });
+    // The pooling of the installed variant, as extractDirectionFeature picks it.
+    const auto poolPlanes = [](Prepared&) {
+        const int32_t installed = installedKernelVariant(engineOps);
+        const auto pool = kernelVariantInfo(installed < 0 ? KernelVariant::scalar : static_cast<KernelVariant>(installed))
+                              .poolDirectionPlane;
+        int32_t feature[kFeatureValues] = {};
+        for (int k = 0; k < kDirectionCount; ++k) pool(directionPlanes[k], feature + 49 * k);
+        benchmark::DoNotOptimize(feature);
+    };
+    const auto planesOf = [](Prepared& p) { buildDirectionPlanes(p.image, p.normBox); };
+    add("stage/pooling", planesOf, poolPlanes);
     add("stage/transform", noSetup, [](Prepared& p) {
         alignas(32) float transformed[kFeatureValues];
         transformDirectionFeature(p.feature, transformed);
@@ -262,6 +267,7 @@ void registerStages() {
         auto in = [](std::function<void(Prepared&)> body) { return body; };
         auto add = [addIn, v](const std::string& name, std::function<void(Prepared&)> setup,
                               std::function<void(Prepared&)> body) { addIn(v, name, setup, body); };
+        add("stage/pooling" + suffix, planesOf, poolPlanes);
         add("stage/projection" + suffix, noSetup, in([](Prepared& p) {
                 EngineState& s = engineState;
                 engineOps.projectFeatures(s.projectionMatrix, p.transformed, s.featureVector, s.featureDim);

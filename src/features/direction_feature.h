@@ -35,9 +35,15 @@ void sampleBlockGrid(int32_t* grid);
 // pass, adding the 49 samples into `grid` as sampleBlockGrid does. Leaves
 // spreadPlane and blockPlane alone.
 void poolDirectionPlane(const int16_t* plane, int32_t* grid);
+#if defined(__i386__) || defined(__x86_64__)
+// The same in AVX2 registers, the same results; only for processors with
+// AVX2 (numeric/kernel_variants.h decides).
+void poolDirectionPlaneAvx2(const int16_t* plane, int32_t* grid);
+#endif
 
 // Builds the planes of `image` within `normBox` and pools them into
-// `feature` (392 values, plane-major).
+// `feature` (392 values, plane-major), with the pooling of the kernel
+// variant installed in engineOps (the scalar one when none is).
 void extractDirectionFeature(const uint8_t* image, const NormBox& normBox, int32_t* feature);
 
 }  // namespace nokari

@@ -4,15 +4,23 @@
 
 #include <cstring>
 
+#include "engine/engine_ops.h"
 #include "features/direction_planes.h"
+#include "numeric/kernel_variants.h"
 
 namespace nokari {
 
 void extractDirectionFeature(const uint8_t* image, const NormBox& normBox, int32_t* feature) {
     std::memset(feature, 0, kFeatureValues * sizeof(int32_t));
     buildDirectionPlanes(image, normBox);
+    // The pooling of the variant whose numeric entries engineOps holds, looked
+    // up once for the eight planes.
+    const int32_t installed = installedKernelVariant(engineOps);
+    const auto pool =
+        kernelVariantInfo(installed < 0 ? KernelVariant::scalar : static_cast<KernelVariant>(installed))
+            .poolDirectionPlane;
     for (int32_t k = 0; k < kDirectionCount; ++k) {
-        poolDirectionPlane(directionPlanes[k], feature + kSampleGrid * kSampleGrid * k);
+        pool(directionPlanes[k], feature + kSampleGrid * kSampleGrid * k);
     }
 }
 

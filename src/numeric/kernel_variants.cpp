@@ -4,6 +4,7 @@
 
 #include "classify/coarse_classify.h"
 #include "classify/mqdf.h"
+#include "features/direction_feature.h"
 #include "features/project_features.h"
 #include "numeric/distinct_select.h"
 #include "numeric/simd_kernels.h"
@@ -26,21 +27,21 @@ constexpr bool kSimdCompiled = false;
 const KernelVariantInfo kVariants[kKernelVariantCount] = {
     {KernelVariant::scalar, "scalar", 0, true, projectFeaturesScalar, projectEigenScalar,
      mqdfDistanceScalar, coarseClassifyScalar, sequentialSquaredDistancesScalar, makeScoreKeys,
-     blockedSquaredDistancesScalar},
+     blockedSquaredDistancesScalar, poolDirectionPlane},
 #if defined(NOKARI_KERNELS_X86)
     {KernelVariant::sse2, "sse2", kCpuSse2, kSimdCompiled, projectFeaturesSse2, projectEigenSse2,
      mqdfDistanceSse2, coarseClassifySse2, sequentialSquaredDistancesSse2, scoreKeysSse2,
-     blockedSquaredDistancesSse2},
+     blockedSquaredDistancesSse2, poolDirectionPlane},
     {KernelVariant::avx2, "avx2", kCpuAvx2, kSimdCompiled, projectFeaturesAvx2, projectEigenAvx2,
      mqdfDistanceAvx2, coarseClassifyAvx2, sequentialSquaredDistancesAvx2, scoreKeysAvx2,
-     blockedSquaredDistancesAvx2},
+     blockedSquaredDistancesAvx2, poolDirectionPlaneAvx2},
 #else
     {KernelVariant::sse2, "sse2", kCpuSse2, false, projectFeaturesScalar, projectEigenScalar,
      mqdfDistanceScalar, coarseClassifyScalar, sequentialSquaredDistancesScalar, makeScoreKeys,
-     blockedSquaredDistancesScalar},
+     blockedSquaredDistancesScalar, poolDirectionPlane},
     {KernelVariant::avx2, "avx2", kCpuAvx2, false, projectFeaturesScalar, projectEigenScalar,
      mqdfDistanceScalar, coarseClassifyScalar, sequentialSquaredDistancesScalar, makeScoreKeys,
-     blockedSquaredDistancesScalar},
+     blockedSquaredDistancesScalar, poolDirectionPlane},
 #endif
 };
 

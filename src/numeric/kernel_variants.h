@@ -46,6 +46,10 @@ struct KernelVariantInfo {
     // Not an EngineOps entry: the row pass of the second dictionary over its
     // blocked compact table (blockedSquaredDistances in squared_distance_rows.h).
     void (*blockedSquaredDistances)(const float*, const int16_t*, int32_t, int32_t, Candidate*);
+    // Not an EngineOps entry: the pooling of one direction plane
+    // (poolDirectionPlane in features/direction_feature.h), the scalar code
+    // in the scalar and SSE2 variants.
+    void (*poolDirectionPlane)(const int16_t*, int32_t*);
 };
 
 // The table, indexed by KernelVariant.

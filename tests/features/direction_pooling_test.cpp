@@ -12,6 +12,7 @@
 
 #include "features/direction_feature.h"
 #include "features/direction_planes.h"
+#include "numeric/kernel_variants.h"
 
 namespace nokari {
 namespace {
@@ -157,6 +158,56 @@ TEST(DirectionPooling, OnePassMatchesTheThreeStagesOnRandomPlanes) {
                 ASSERT_EQ(std::vector<int32_t>(found, found + 49), std::vector<int32_t>(expected, expected + 49))
                     << "density " << density << " limit " << limit << " round " << round;
             }
+        }
+    }
+}
+
+TEST(DirectionPooling, EveryVariantMatchesTheScalarPooling) {
+    // Each variant's pooling against poolDirectionPlane, bit for bit, on
+    // planes in the layout of directionPlanes (values 0 .. 1023, zero borders):
+    // random planes of every density, the all-1023 plane (block sums next to
+    // the 16-bit limit), one value or one line at every row and column (the
+    // edges of the plane and of the vector strips), and on a grid that already
+    // holds values; the entry after the 49 samples must stay untouched.
+    std::vector<std::vector<int16_t>> planes;  // 52 x 52 row-major
+    uint32_t state = 77;
+    const auto next = [&state] { return state = state * 1103515245u + 12345u, state >> 16; };
+    for (const uint32_t density : {1u, 10u, 50u, 100u}) {
+        for (const uint32_t limit : {2u, 1021u, 1024u}) {
+            for (int32_t round = 0; round < 10; ++round) {
+                std::vector<int16_t> plane(kNormPixels);
+                for (int16_t& v : plane) v = static_cast<int16_t>(next() % 100 < density ? next() % limit : 0);
+                planes.push_back(plane);
+            }
+        }
+    }
+    planes.emplace_back(kNormPixels, static_cast<int16_t>(1023));
+    for (int32_t i = 0; i < kNormSize; ++i) {
+        std::vector<int16_t> cell(kNormPixels, 0), row(kNormPixels, 0), column(kNormPixels, 0);
+        cell[kNormSize * i + (i * 7) % kNormSize] = 1023;
+        cell[kNormSize * ((i * 11) % kNormSize) + i] = 517;
+        for (int32_t j = 0; j < kNormSize; ++j) {
+            row[kNormSize * i + j] = static_cast<int16_t>(1023 - j);
+            column[kNormSize * j + i] = static_cast<int16_t>(1023 - j);
+        }
+        planes.push_back(cell);
+        planes.push_back(row);
+        planes.push_back(column);
+    }
+    for (const KernelVariant v : {KernelVariant::sse2, KernelVariant::avx2}) {
+        if (!kernelVariantSupported(v)) continue;
+        const auto pool = kernelVariantInfo(v).poolDirectionPlane;
+        for (size_t i = 0; i < planes.size(); ++i) {
+            std::vector<int16_t> rows(kPlaneCells, 0);
+            for (int32_t y = 0; y < kNormSize; ++y)
+                std::copy_n(planes[i].begin() + kNormSize * y, kNormSize, rows.begin() + kPlaneStride * y + 1);
+            int32_t expected[50];
+            int32_t found[50];
+            for (int32_t j = 0; j < 50; ++j) expected[j] = found[j] = static_cast<int32_t>(next()) - 32768;
+            poolDirectionPlane(rows.data(), expected);
+            pool(rows.data(), found);
+            ASSERT_EQ(std::vector<int32_t>(found, found + 50), std::vector<int32_t>(expected, expected + 50))
+                << kernelVariantInfo(v).name << " plane " << i;
         }
     }
 }
