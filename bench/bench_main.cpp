@@ -240,15 +240,19 @@ void registerStages() {
         NormBox box;
         benchmark::DoNotOptimize(normaliseCharImage(bitmap, p.firstBox, box, normImage));
     });
-    add("stage/direction_planes", noSetup, [](Prepared& p) {
-        buildDirectionPlanes(p.image, p.normBox);
-        benchmark::ClobberMemory();
-    });
-    // The pooling of the installed variant, as extractDirectionFeature picks it.
-    const auto poolPlanes = [](Prepared&) {
+    // The planes and the pooling of the installed variant, as
+    // extractDirectionFeature picks them.
+    const auto installedInfo = [] {
         const int32_t installed = installedKernelVariant(engineOps);
-        const auto pool = kernelVariantInfo(installed < 0 ? KernelVariant::scalar : static_cast<KernelVariant>(installed))
-                              .poolDirectionPlane;
+        return kernelVariantInfo(installed < 0 ? KernelVariant::scalar : static_cast<KernelVariant>(installed));
+    };
+    const auto buildPlanes = [installedInfo](Prepared& p) {
+        installedInfo().buildDirectionPlanes(p.image, p.normBox);
+        benchmark::ClobberMemory();
+    };
+    add("stage/direction_planes", noSetup, buildPlanes);
+    const auto poolPlanes = [installedInfo](Prepared&) {
+        const auto pool = installedInfo().poolDirectionPlane;
         int32_t feature[kFeatureValues] = {};
         for (int k = 0; k < kDirectionCount; ++k) pool(directionPlanes[k], feature + 49 * k);
         benchmark::DoNotOptimize(feature);
@@ -267,6 +271,7 @@ void registerStages() {
         auto in = [](std::function<void(Prepared&)> body) { return body; };
         auto add = [addIn, v](const std::string& name, std::function<void(Prepared&)> setup,
                               std::function<void(Prepared&)> body) { addIn(v, name, setup, body); };
+        add("stage/direction_planes" + suffix, noSetup, buildPlanes);
         add("stage/pooling" + suffix, planesOf, poolPlanes);
         add("stage/projection" + suffix, noSetup, in([](Prepared& p) {
                 EngineState& s = engineState;

@@ -25,6 +25,11 @@ extern int16_t directionPlanes[kDirectionCount][kPlaneCells];
 // Clears all planes, then splits the 3 x 3 gradient of every pixel of
 // `normBox` between the two enclosing directions (0 right, counter-clockwise).
 void buildDirectionPlanes(const uint8_t* image, const NormBox& normBox);
+#if defined(__i386__) || defined(__x86_64__)
+// The same in AVX2 registers, the same planes; only for processors with AVX2
+// (numeric/kernel_variants.h decides).
+void buildDirectionPlanesAvx2(const uint8_t* image, const NormBox& normBox);
+#endif
 
 }  // namespace nokari
 

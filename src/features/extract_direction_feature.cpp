@@ -12,13 +12,13 @@ namespace nokari {
 
 void extractDirectionFeature(const uint8_t* image, const NormBox& normBox, int32_t* feature) {
     std::memset(feature, 0, kFeatureValues * sizeof(int32_t));
-    buildDirectionPlanes(image, normBox);
-    // The pooling of the variant whose numeric entries engineOps holds, looked
-    // up once for the eight planes.
+    // The planes and the pooling of the variant whose numeric entries
+    // engineOps holds, looked up once for the eight planes.
     const int32_t installed = installedKernelVariant(engineOps);
-    const auto pool =
-        kernelVariantInfo(installed < 0 ? KernelVariant::scalar : static_cast<KernelVariant>(installed))
-            .poolDirectionPlane;
+    const KernelVariantInfo& variant =
+        kernelVariantInfo(installed < 0 ? KernelVariant::scalar : static_cast<KernelVariant>(installed));
+    variant.buildDirectionPlanes(image, normBox);
+    const auto pool = variant.poolDirectionPlane;
     for (int32_t k = 0; k < kDirectionCount; ++k) {
         pool(directionPlanes[k], feature + kSampleGrid * kSampleGrid * k);
     }

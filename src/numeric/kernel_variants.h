@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "engine/engine_ops.h"
+#include "image/normalise_char_image.h"
 
 namespace nokari {
 
@@ -50,6 +51,9 @@ struct KernelVariantInfo {
     // (poolDirectionPlane in features/direction_feature.h), the scalar code
     // in the scalar and SSE2 variants.
     void (*poolDirectionPlane)(const int16_t*, int32_t*);
+    // Not an EngineOps entry: the direction planes of a NormImage
+    // (buildDirectionPlanes in features/direction_planes.h), likewise.
+    void (*buildDirectionPlanes)(const uint8_t*, const NormBox&);
 };
 
 // The table, indexed by KernelVariant.

@@ -5,9 +5,11 @@
 #include <ostream>
 
 #include <array>
+#include <cstring>
 #include <vector>
 
 #include "features/direction_planes.h"
+#include "numeric/kernel_variants.h"
 
 namespace nokari {
 namespace {
@@ -90,6 +92,59 @@ INSTANTIATE_TEST_SUITE_P(
         // gx = 200, gy = -50.
         Neighbourhood{"RightShallowDown", 0, 0, 100, 0, 25, 0, 0, 0, {150, 0, 0, 0, 0, 0, 0, 50}}),
     [](const ::testing::TestParamInfo<Neighbourhood>& info) { return std::string(info.param.name); });
+
+TEST(DirectionPlanes, EveryVariantBuildsTheScalarPlanes) {
+    // Each variant against buildDirectionPlanes, every entry of all eight
+    // planes compared (they start from the same garbage, so a cell either
+    // leaves unwritten shows too), on images whose pixels outside the box are
+    // not 0: random greys, black and white, sparse ink, over boxes of every
+    // kind: the whole image, one pixel, one row, one column, boxes against
+    // each edge and random ones, and empty boxes.
+    uint32_t state = 4242;
+    const auto next = [&state] { return state = state * 1103515245u + 12345u, state >> 16; };
+    std::vector<NormBox> boxes = {{0, 0, kNormSize, kNormSize}, {20, 30, 21, 31}, {0, 5, kNormSize, 6},
+                                  {7, 0, 8, kNormSize},        {0, 0, 1, 1},     {51, 51, 52, 52},
+                                  {0, 10, 16, 40},             {36, 2, 52, 50},  {15, 15, 41, 49},
+                                  {10, 10, 10, 20},            {3, 9, 30, 9}};
+    for (int32_t i = 0; i < 40; ++i) {
+        const int32_t left = static_cast<int32_t>(next() % kNormSize);
+        const int32_t top = static_cast<int32_t>(next() % kNormSize);
+        boxes.push_back({left, top, left + 1 + static_cast<int32_t>(next() % (kNormSize - left)),
+                         top + 1 + static_cast<int32_t>(next() % (kNormSize - top))});
+    }
+    std::vector<std::vector<uint8_t>> images;
+    for (const uint32_t kind : {0u, 1u, 2u}) {
+        for (int32_t round = 0; round < 3; ++round) {
+            std::vector<uint8_t> image(kNormPixels);
+            for (uint8_t& v : image) {
+                const uint32_t r = next();
+                v = static_cast<uint8_t>(kind == 0 ? r & 255 : kind == 1 ? (r & 1) * 255 : (r % 10 == 0 ? r & 255 : 0));
+            }
+            images.push_back(image);
+        }
+    }
+    // Garbage in the rows only: the eight zero cells after the last row stay
+    // as they are (no build writes them, the pooling reads them as 0).
+    const auto spoil = [] {
+        for (auto& plane : directionPlanes) std::memset(plane, 0x5A, sizeof plane[0] * kNormSize * kPlaneStride);
+    };
+    std::vector<int16_t> expected(sizeof directionPlanes / sizeof(int16_t));
+    for (const KernelVariant v : {KernelVariant::sse2, KernelVariant::avx2}) {
+        if (!kernelVariantSupported(v)) continue;
+        const auto build = kernelVariantInfo(v).buildDirectionPlanes;
+        for (size_t b = 0; b < boxes.size(); ++b) {
+            for (size_t i = 0; i < images.size(); ++i) {
+                spoil();
+                buildDirectionPlanes(images[i].data(), boxes[b]);
+                std::memcpy(expected.data(), directionPlanes, sizeof directionPlanes);
+                spoil();
+                build(images[i].data(), boxes[b]);
+                ASSERT_EQ(0, std::memcmp(expected.data(), directionPlanes, sizeof directionPlanes))
+                    << kernelVariantInfo(v).name << " box " << b << " image " << i;
+            }
+        }
+    }
+}
 
 TEST(DirectionPlanes, BackgroundLeavesEveryPlaneZero) {
     const std::vector<uint8_t> image(kNormPixels, 0);
