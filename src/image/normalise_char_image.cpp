@@ -10,8 +10,11 @@
 
 #include <cstring>
 
+#include "engine/engine_ops.h"
+#include "image/sampled_columns.h"
 #include "image/smooth_bitmap.h"
 #include "image/trim_char_box.h"
+#include "numeric/kernel_variants.h"
 
 namespace nokari {
 
@@ -122,13 +125,17 @@ constexpr int32_t kLanes = 64;
 // eight at a time, from the nine pixels at base + j (columns at or past the
 // bitmap's side read 0), and each sampled column reads one code, at
 // leftAt[k] = ix - base, and its sum sumOf[k][code].
+//
+// With `plan`, `vectorSums` makes all kLanes sums from the codes instead (0
+// outside first .. end - 1, as they already are).
 void lineSums(const WorkBitmap& bitmap, int32_t y, int32_t base, int32_t span, const int32_t* leftAt,
-              const int16_t (*sumOf)[4], int32_t first, int32_t end, int16_t* h) {
+              const int16_t (*sumOf)[4], int32_t first, int32_t end, int16_t* h, const SampledColumns* plan,
+              SampledLineSums vectorSums) {
     if (y < 0 || y >= bitmap.side) {
         for (int32_t k = first; k < end; ++k) h[k] = 0;
         return;
     }
-    uint8_t pairs[kLineColumns + 8];
+    uint8_t pairs[kLineColumns + 8 + kSampledWindow];
     const uint8_t* row = bitmap.bits + static_cast<std::size_t>(y) * bitmap.stride;
     // Codes are read at 0 .. span - 2 only (ix + 1 lies in the span too).
     for (int32_t j = 0; j + 1 < span; j += 8) {
@@ -146,6 +153,13 @@ void lineSums(const WorkBitmap& bitmap, int32_t y, int32_t base, int32_t span, c
         }
         std::memcpy(pairs + j, pairCodes.bytes[nine], 8);
     }
+    if (plan != nullptr) {
+        // The windows read up to 31 codes past the last one the sums use:
+        // zeros after the codes made above.
+        std::memset(pairs + (span + 6) / 8 * 8, 0, kSampledWindow);
+        vectorSums(pairs, *plan, h);
+        return;
+    }
     for (int32_t k = first; k < end; ++k) h[k] = sumOf[k][pairs[leftAt[k]]];
 }
 
@@ -159,8 +173,11 @@ void lineSums(const WorkBitmap& bitmap, int32_t y, int32_t base, int32_t span, c
 // (26 - fy)(26 - fx) q00 + (26 - fy) fx q01 + fy (26 - fx) q10 + fy fx q11,
 // with no rounding before the end). The rows run over all kLanes lanes,
 // which are 0 outside the placed columns, and the 52 in the image are kept.
+//
+// With `vectorSums` (a vector variant's), the rows' sums come from it
+// whenever each group of 16 lanes reads codes within 32 of each other.
 void sampleUnpacked(const WorkBitmap& bitmap, const NormBox& placed, const int16_t* placedFx, int32_t base,
-                    int32_t span, uint8_t* image) {
+                    int32_t span, uint8_t* image, SampledLineSums vectorSums) {
     int16_t sumOf[kNormSize][4];
     int32_t leftAt[kNormSize];
     for (int32_t k = placed.left; k < placed.right; ++k) {
@@ -171,6 +188,26 @@ void sampleUnpacked(const WorkBitmap& bitmap, const NormBox& placed, const int16
         sumOf[k][3] = kHalf;
         leftAt[k] = columnMap[k] / kHalf - base;
     }
+    SampledColumns columns;
+    bool planned = vectorSums != nullptr;
+    for (int32_t g = 0; planned && g < 4; ++g) {
+        int32_t groupBase = -1;
+        for (int32_t k = 16 * g; k < 16 * g + 16; ++k) {
+            int32_t offset = -1;  // not a placed column: both halves 0x80, weights 0
+            if (k >= placed.left && k < placed.right) {
+                if (groupBase < 0) groupBase = leftAt[k];
+                offset = leftAt[k] - groupBase;
+                if (offset < 0 || offset >= kSampledWindow) planned = false;
+            }
+            const bool used = offset >= 0;
+            columns.firstHalf[k] = static_cast<uint8_t>(used && offset < 16 ? offset : 0x80);
+            columns.secondHalf[k] = static_cast<uint8_t>(used && offset >= 16 ? offset - 16 : 0x80);
+            columns.leftWeight[k] = static_cast<int16_t>(used ? kHalf - placedFx[k] : 0);
+            columns.rightWeight[k] = static_cast<int16_t>(used ? placedFx[k] : 0);
+        }
+        columns.base[g] = groupBase < 0 ? 0 : groupBase;
+    }
+    const SampledColumns* plan = planned ? &columns : nullptr;
     // The sums of the two source rows last made: the rows move down by at
     // most one from one NormImage row to the next, so most are reused.
     struct RowSums {
@@ -186,7 +223,7 @@ void sampleUnpacked(const WorkBitmap& bitmap, const NormBox& placed, const int16
         // NormImage row may still need).
         RowSums& c = cache[0].row == y - 1 ? cache[1] : cache[0];
         c.row = y;
-        lineSums(bitmap, y, base, span, leftAt, sumOf, placed.left, placed.right, c.h);
+        lineSums(bitmap, y, base, span, leftAt, sumOf, placed.left, placed.right, c.h, plan, vectorSums);
         return c.h;
     };
     for (int32_t l = placed.top; l < placed.bottom; ++l) {
@@ -211,9 +248,10 @@ void sampleUnpacked(const WorkBitmap& bitmap, const NormBox& placed, const int16
 
 namespace {
 
-// normaliseCharImage; `unpackRows` false reads every grey bit by bit.
+// normaliseCharImage; `unpackRows` false reads every grey bit by bit;
+// `vectorSums` as in sampleUnpacked.
 int32_t normalise(WorkBitmap& bitmap, const CharBox& firstBox, NormBox& normBox, uint8_t* image,
-                  bool unpackRows) {
+                  bool unpackRows, SampledLineSums vectorSums) {
     std::memset(image, 0, kNormPixels);
 
     CharBox box;
@@ -305,7 +343,7 @@ int32_t normalise(WorkBitmap& bitmap, const CharBox& firstBox, NormBox& normBox,
     // is very wide), each source row is summed across once, from its pixels
     // unpacked to pair codes.
     if (unpackRows && lowest >= 0 && highest - lowest < kLineColumns) {
-        sampleUnpacked(bitmap, placed, fx, lowest, highest - lowest + 1, image);
+        sampleUnpacked(bitmap, placed, fx, lowest, highest - lowest + 1, image, vectorSums);
         normBox = placed;
         return shape;
     }
@@ -351,12 +389,18 @@ int32_t normalise(WorkBitmap& bitmap, const CharBox& firstBox, NormBox& normBox,
 }  // namespace
 
 int32_t normaliseCharImage(WorkBitmap& bitmap, const CharBox& firstBox, NormBox& normBox, uint8_t* image) {
-    return normalise(bitmap, firstBox, normBox, image, true);
+    // The row sums of the variant whose numeric entries engineOps holds
+    // (none for the scalar and SSE2 ones).
+    const int32_t installed = installedKernelVariant(engineOps);
+    const SampledLineSums vectorSums =
+        kernelVariantInfo(installed < 0 ? KernelVariant::scalar : static_cast<KernelVariant>(installed))
+            .sampledLineSums;
+    return normalise(bitmap, firstBox, normBox, image, true, vectorSums);
 }
 
 int32_t normaliseCharImageReference(WorkBitmap& bitmap, const CharBox& firstBox, NormBox& normBox,
                                     uint8_t* image) {
-    return normalise(bitmap, firstBox, normBox, image, false);
+    return normalise(bitmap, firstBox, normBox, image, false, nullptr);
 }
 
 }  // namespace nokari

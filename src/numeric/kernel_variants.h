@@ -17,6 +17,7 @@
 
 #include "engine/engine_ops.h"
 #include "image/normalise_char_image.h"
+#include "image/sampled_columns.h"
 
 namespace nokari {
 
@@ -54,6 +55,10 @@ struct KernelVariantInfo {
     // Not an EngineOps entry: the direction planes of a NormImage
     // (buildDirectionPlanes in features/direction_planes.h), likewise.
     void (*buildDirectionPlanes)(const uint8_t*, const NormBox&);
+    // Not an EngineOps entry: the row sums of normaliseCharImage's sampling
+    // from a row's pair codes (image/sampled_columns.h); null where the
+    // variant keeps the per-column table reads of the scalar code.
+    SampledLineSums sampledLineSums;
 };
 
 // The table, indexed by KernelVariant.

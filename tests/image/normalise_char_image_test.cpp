@@ -10,7 +10,9 @@
 #include "bitmap_art.h"
 #include "char_art.h"
 #include "image/capture_char_image.h"
+#include "engine/engine_ops.h"
 #include "image/normalise_char_image.h"
+#include "numeric/kernel_variants.h"
 
 namespace nokari {
 namespace {
@@ -285,14 +287,18 @@ TEST(NormaliseCharImage, BilinearGreyEqualsTheFormulaOnGreys) {
 }
 
 // Rows unpacked to bytes against greys read bit by bit, on random strokes
-// and noise in bitmaps of every side from 1 to 80 (rows that end inside a
-// byte, whose spare bits are set here and must read as background), with
-// first boxes that cover the bitmap or a part of it.
+// and noise in bitmaps of every side from 1 to 80 and some up to 378 (rows
+// that end inside a byte, whose spare bits are set here and must read as
+// background), with first boxes that cover the bitmap or a part of it; with
+// the row sums of every kernel variant installed (the vector ones read
+// windows of codes while the sampled columns lie close enough together, the
+// table otherwise).
 TEST(NormaliseCharImage, UnpackedRowsEqualBitByBitReads) {
     uint32_t state = 987654321u;
     const auto next = [&state] { return state = state * 1103515245u + 12345u, state >> 16; };
-    for (int round = 0; round < 800; ++round) {
-        const int32_t side = 1 + round % 80;
+    const EngineOps saved = engineOps;
+    for (int round = 0; round < 900; ++round) {
+        const int32_t side = round < 800 ? 1 + round % 80 : 81 + 3 * (round - 800);
         OwnedBitmap a(side), b(side);
         const uint32_t density = next() % 100;
         if (round % 2 == 0) {
@@ -324,14 +330,24 @@ TEST(NormaliseCharImage, UnpackedRowsEqualBitByBitReads) {
             const int32_t r = round % 2 == 0 ? side - 1 : l + static_cast<int32_t>(next() % (side - l));
             first = CharBox{l, t, r, t + static_cast<int32_t>(next() % (side - t))};
         }
-        uint8_t fast[kNormPixels];
+        const std::vector<uint8_t> original = a.bytes;
         uint8_t plain[kNormPixels];
-        NormBox fastBox{-5, -5, -5, -5}, plainBox{-5, -5, -5, -5};
-        const int32_t shape = normaliseCharImage(a.bitmap, first, fastBox, fast);
-        ASSERT_EQ(normaliseCharImageReference(b.bitmap, first, plainBox, plain), shape) << "round " << round;
-        expectNormBox(fastBox, plainBox.left, plainBox.top, plainBox.right, plainBox.bottom);
-        ASSERT_EQ(std::memcmp(fast, plain, kNormPixels), 0) << "round " << round << " side " << side;
+        NormBox plainBox{-5, -5, -5, -5};
+        const int32_t shape = normaliseCharImageReference(b.bitmap, first, plainBox, plain);
+        for (const KernelVariant v : {KernelVariant::scalar, KernelVariant::sse2, KernelVariant::avx2}) {
+            if (!kernelVariantSupported(v)) continue;
+            installKernelVariant(engineOps, v);
+            a.bytes = original;
+            uint8_t fast[kNormPixels];
+            NormBox fastBox{-5, -5, -5, -5};
+            ASSERT_EQ(normaliseCharImage(a.bitmap, first, fastBox, fast), shape) << "round " << round;
+            expectNormBox(fastBox, plainBox.left, plainBox.top, plainBox.right, plainBox.bottom);
+            ASSERT_EQ(std::memcmp(fast, plain, kNormPixels), 0)
+                << kernelVariantInfo(v).name << " round " << round << " side " << side;
+        }
+        engineOps = saved;
     }
+    engineOps = saved;
 }
 
 }  // namespace
