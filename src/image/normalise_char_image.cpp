@@ -175,9 +175,10 @@ void lineSums(const WorkBitmap& bitmap, int32_t y, int32_t base, int32_t span, c
 // which are 0 outside the placed columns, and the 52 in the image are kept.
 //
 // With `vectorSums` (a vector variant's), the rows' sums come from it
-// whenever each group of 16 lanes reads codes within 32 of each other.
+// whenever each group of 16 lanes reads codes within 32 of each other; with
+// `vectorRow`, the NormImage rows.
 void sampleUnpacked(const WorkBitmap& bitmap, const NormBox& placed, const int16_t* placedFx, int32_t base,
-                    int32_t span, uint8_t* image, SampledLineSums vectorSums) {
+                    int32_t span, uint8_t* image, SampledLineSums vectorSums, SampledRow vectorRow) {
     int16_t sumOf[kNormSize][4];
     int32_t leftAt[kNormSize];
     for (int32_t k = placed.left; k < placed.right; ++k) {
@@ -231,6 +232,10 @@ void sampleUnpacked(const WorkBitmap& bitmap, const NormBox& placed, const int16
         const int16_t fy = static_cast<int16_t>(rowMap[l] % kHalf);
         const int16_t* upper = sumsOf(iy);
         const int16_t* lower = sumsOf(iy + 1);
+        if (vectorRow != nullptr) {
+            vectorRow(upper, lower, fy, image + kNormSize * l);
+            continue;
+        }
         const int16_t upperWeight = static_cast<int16_t>(kHalf - fy);
         uint8_t out[kLanes];
         for (int32_t k = 0; k < kLanes; ++k) {
@@ -249,9 +254,9 @@ void sampleUnpacked(const WorkBitmap& bitmap, const NormBox& placed, const int16
 namespace {
 
 // normaliseCharImage; `unpackRows` false reads every grey bit by bit;
-// `vectorSums` as in sampleUnpacked.
+// `vectorSums` and `vectorRow` as in sampleUnpacked.
 int32_t normalise(WorkBitmap& bitmap, const CharBox& firstBox, NormBox& normBox, uint8_t* image,
-                  bool unpackRows, SampledLineSums vectorSums) {
+                  bool unpackRows, SampledLineSums vectorSums, SampledRow vectorRow) {
     std::memset(image, 0, kNormPixels);
 
     CharBox box;
@@ -343,7 +348,7 @@ int32_t normalise(WorkBitmap& bitmap, const CharBox& firstBox, NormBox& normBox,
     // is very wide), each source row is summed across once, from its pixels
     // unpacked to pair codes.
     if (unpackRows && lowest >= 0 && highest - lowest < kLineColumns) {
-        sampleUnpacked(bitmap, placed, fx, lowest, highest - lowest + 1, image, vectorSums);
+        sampleUnpacked(bitmap, placed, fx, lowest, highest - lowest + 1, image, vectorSums, vectorRow);
         normBox = placed;
         return shape;
     }
@@ -389,18 +394,17 @@ int32_t normalise(WorkBitmap& bitmap, const CharBox& firstBox, NormBox& normBox,
 }  // namespace
 
 int32_t normaliseCharImage(WorkBitmap& bitmap, const CharBox& firstBox, NormBox& normBox, uint8_t* image) {
-    // The row sums of the variant whose numeric entries engineOps holds
-    // (none for the scalar and SSE2 ones).
+    // The row sums and rows of the variant whose numeric entries engineOps
+    // holds (none for the scalar and SSE2 ones).
     const int32_t installed = installedKernelVariant(engineOps);
-    const SampledLineSums vectorSums =
-        kernelVariantInfo(installed < 0 ? KernelVariant::scalar : static_cast<KernelVariant>(installed))
-            .sampledLineSums;
-    return normalise(bitmap, firstBox, normBox, image, true, vectorSums);
+    const KernelVariantInfo& variant =
+        kernelVariantInfo(installed < 0 ? KernelVariant::scalar : static_cast<KernelVariant>(installed));
+    return normalise(bitmap, firstBox, normBox, image, true, variant.sampledLineSums, variant.sampledRow);
 }
 
 int32_t normaliseCharImageReference(WorkBitmap& bitmap, const CharBox& firstBox, NormBox& normBox,
                                     uint8_t* image) {
-    return normalise(bitmap, firstBox, normBox, image, false, nullptr);
+    return normalise(bitmap, firstBox, normBox, image, false, nullptr, nullptr);
 }
 
 }  // namespace nokari

@@ -28,21 +28,21 @@ constexpr bool kSimdCompiled = false;
 const KernelVariantInfo kVariants[kKernelVariantCount] = {
     {KernelVariant::scalar, "scalar", 0, true, projectFeaturesScalar, projectEigenScalar,
      mqdfDistanceScalar, coarseClassifyScalar, sequentialSquaredDistancesScalar, makeScoreKeys,
-     blockedSquaredDistancesScalar, poolDirectionPlane, buildDirectionPlanes, nullptr},
+     blockedSquaredDistancesScalar, poolDirectionPlane, buildDirectionPlanes, nullptr, nullptr},
 #if defined(NOKARI_KERNELS_X86)
     {KernelVariant::sse2, "sse2", kCpuSse2, kSimdCompiled, projectFeaturesSse2, projectEigenSse2,
      mqdfDistanceSse2, coarseClassifySse2, sequentialSquaredDistancesSse2, scoreKeysSse2,
-     blockedSquaredDistancesSse2, poolDirectionPlane, buildDirectionPlanes, nullptr},
+     blockedSquaredDistancesSse2, poolDirectionPlane, buildDirectionPlanes, nullptr, nullptr},
     {KernelVariant::avx2, "avx2", kCpuAvx2, kSimdCompiled, projectFeaturesAvx2, projectEigenAvx2,
      mqdfDistanceAvx2, coarseClassifyAvx2, sequentialSquaredDistancesAvx2, scoreKeysAvx2,
-     blockedSquaredDistancesAvx2, poolDirectionPlaneAvx2, buildDirectionPlanesAvx2, sampledLineSumsAvx2},
+     blockedSquaredDistancesAvx2, poolDirectionPlaneAvx2, buildDirectionPlanesAvx2, sampledLineSumsAvx2, sampledRowAvx2},
 #else
     {KernelVariant::sse2, "sse2", kCpuSse2, false, projectFeaturesScalar, projectEigenScalar,
      mqdfDistanceScalar, coarseClassifyScalar, sequentialSquaredDistancesScalar, makeScoreKeys,
-     blockedSquaredDistancesScalar, poolDirectionPlane, buildDirectionPlanes, nullptr},
+     blockedSquaredDistancesScalar, poolDirectionPlane, buildDirectionPlanes, nullptr, nullptr},
     {KernelVariant::avx2, "avx2", kCpuAvx2, false, projectFeaturesScalar, projectEigenScalar,
      mqdfDistanceScalar, coarseClassifyScalar, sequentialSquaredDistancesScalar, makeScoreKeys,
-     blockedSquaredDistancesScalar, poolDirectionPlane, buildDirectionPlanes, nullptr},
+     blockedSquaredDistancesScalar, poolDirectionPlane, buildDirectionPlanes, nullptr, nullptr},
 #endif
 };
 

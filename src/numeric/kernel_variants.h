@@ -59,6 +59,9 @@ struct KernelVariantInfo {
     // from a row's pair codes (image/sampled_columns.h); null where the
     // variant keeps the per-column table reads of the scalar code.
     SampledLineSums sampledLineSums;
+    // Not an EngineOps entry: a NormImage row of that sampling from two rows
+    // of sums; null where the variant keeps the scalar code's loop.
+    SampledRow sampledRow;
 };
 
 // The table, indexed by KernelVariant.

@@ -12,6 +12,7 @@
 #include "image/capture_char_image.h"
 #include "engine/engine_ops.h"
 #include "image/normalise_char_image.h"
+#include "image/sampled_columns.h"
 #include "numeric/kernel_variants.h"
 
 namespace nokari {
@@ -281,6 +282,34 @@ TEST(NormaliseCharImage, BilinearGreyEqualsTheFormulaOnGreys) {
                 const int32_t v = 26 * a + (b - a) * fx;
                 ASSERT_EQ(bilinearGrey(q[0], q[1], q[2], q[3], fy, fx), v / 676)
                     << "corners " << corners << " fy " << fy << " fx " << fx;
+            }
+        }
+    }
+}
+
+// A vector variant's NormImage row against the formula of the scalar loop,
+// for every fraction fy, on rows of sums from 0 to 26 (random, all 0, all
+// 26): only the row's 52 bytes written.
+TEST(NormaliseCharImage, VectorRowsMatchTheRowFormula) {
+    uint32_t state = 31337u;
+    const auto next = [&state] { return state = state * 1103515245u + 12345u, state >> 16; };
+    for (const KernelVariant v : {KernelVariant::sse2, KernelVariant::avx2}) {
+        if (!kernelVariantSupported(v) || kernelVariantInfo(v).sampledRow == nullptr) continue;
+        for (int16_t fy = 0; fy < 26; ++fy) {
+            for (int32_t round = 0; round < 12; ++round) {
+                int16_t upper[64], lower[64];
+                for (int32_t k = 0; k < 64; ++k) {
+                    upper[k] = static_cast<int16_t>(round == 0 ? 0 : round == 1 ? 26 : next() % 27);
+                    lower[k] = static_cast<int16_t>(round == 0 ? 26 : round == 1 ? 26 : next() % 27);
+                }
+                uint8_t out[kNormSize + 16];
+                std::memset(out, 0xAB, sizeof out);
+                kernelVariantInfo(v).sampledRow(upper, lower, fy, out);
+                for (int32_t k = 0; k < kNormSize; ++k) {
+                    const uint32_t w = static_cast<uint32_t>((26 - fy) * upper[k] + fy * lower[k]);
+                    ASSERT_EQ(out[k], (w * 49443u) >> 17) << kernelVariantInfo(v).name << " fy " << fy << " k " << k;
+                }
+                for (int32_t k = kNormSize; k < kNormSize + 16; ++k) ASSERT_EQ(out[k], 0xAB) << "written past the row";
             }
         }
     }
