@@ -5,8 +5,6 @@
 
 #include <immintrin.h>
 
-#include <initializer_list>
-
 #include "features/direction_feature.h"
 #include "features/direction_planes.h"
 
@@ -64,7 +62,10 @@ void poolDirectionPlaneAvx2(const int16_t* plane, int32_t* grid) {
     int32_t even[kFramed][16];
     int32_t odd[kFramed][16];
     const __m256i zero = _mm256_setzero_si256();
-    for (const int32_t r : {0, 1, kFramed - 2, kFramed - 1}) {
+    // A plain array, not an initializer list: this file, built with -mavx2,
+    // instantiates no library template another file might share.
+    const int32_t zeroRows[4] = {0, 1, kFramed - 2, kFramed - 1};
+    for (const int32_t r : zeroRows) {
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(even[r]), zero);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(even[r] + 8), zero);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(odd[r]), zero);
