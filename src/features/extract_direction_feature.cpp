@@ -14,9 +14,7 @@ void extractDirectionFeature(const uint8_t* image, const NormBox& normBox, int32
     std::memset(feature, 0, kFeatureValues * sizeof(int32_t));
     // The planes and the pooling of the variant whose numeric entries
     // engineOps holds, looked up once for the eight planes.
-    const int32_t installed = installedKernelVariant(engineOps);
-    const KernelVariantInfo& variant =
-        kernelVariantInfo(installed < 0 ? KernelVariant::scalar : static_cast<KernelVariant>(installed));
+    const KernelVariantInfo& variant = installedKernelVariantInfo(engineOps);
     variant.buildDirectionPlanes(image, normBox);
     const auto pool = variant.poolDirectionPlane;
     for (int32_t k = 0; k < kDirectionCount; ++k) {

@@ -396,9 +396,7 @@ int32_t normalise(WorkBitmap& bitmap, const CharBox& firstBox, NormBox& normBox,
 int32_t normaliseCharImage(WorkBitmap& bitmap, const CharBox& firstBox, NormBox& normBox, uint8_t* image) {
     // The row sums and rows of the variant whose numeric entries engineOps
     // holds (none for the scalar and SSE2 ones).
-    const int32_t installed = installedKernelVariant(engineOps);
-    const KernelVariantInfo& variant =
-        kernelVariantInfo(installed < 0 ? KernelVariant::scalar : static_cast<KernelVariant>(installed));
+    const KernelVariantInfo& variant = installedKernelVariantInfo(engineOps);
     return normalise(bitmap, firstBox, normBox, image, true, variant.sampledLineSums, variant.sampledRow);
 }
 

@@ -133,6 +133,11 @@ int32_t installedKernelVariant(const EngineOps& ops) {
     return -1;
 }
 
+const KernelVariantInfo& installedKernelVariantInfo(const EngineOps& ops) {
+    const int32_t installed = installedKernelVariant(ops);
+    return kernelVariantInfo(installed < 0 ? KernelVariant::scalar : static_cast<KernelVariant>(installed));
+}
+
 void forceKernelVariant(KernelVariant variant) {
     forced = true;
     forcedVariant = variant;

@@ -84,6 +84,11 @@ void installKernelVariant(EngineOps& ops, KernelVariant variant);
 // The variant whose entries `ops` holds, or -1 when they match none.
 int32_t installedKernelVariant(const EngineOps& ops);
 
+// The table entry of that variant; the scalar one when `ops` holds none of
+// the listed sets. The stages that are no EngineOps entries (row passes,
+// image stages) take their kernels from it.
+const KernelVariantInfo& installedKernelVariantInfo(const EngineOps& ops);
+
 // Test and benchmark control: every later load installs `variant` (if
 // supported) instead of the fastest one, until clearForcedKernelVariant.
 void forceKernelVariant(KernelVariant variant);

@@ -7,17 +7,6 @@
 
 namespace nokari {
 
-namespace {
-
-// The row kernels of the variant the operation table holds (scalar when it
-// holds none of the listed sets).
-const KernelVariantInfo& installedRowKernels() {
-    const int32_t installed = installedKernelVariant(engineOps);
-    return kernelVariantInfo(installed < 0 ? KernelVariant::scalar : static_cast<KernelVariant>(installed));
-}
-
-}  // namespace
-
 void sequentialSquaredDistancesScalar(const float* x, const int16_t* rows, int32_t stride, int32_t count,
                                       int32_t first, int32_t n, Candidate* out) {
     for (int32_t i = 0; i < count; ++i) {
@@ -27,7 +16,7 @@ void sequentialSquaredDistancesScalar(const float* x, const int16_t* rows, int32
 
 void sequentialSquaredDistances(const float* x, const int16_t* rows, int32_t stride, int32_t count,
                                 int32_t first, int32_t n, Candidate* out) {
-    installedRowKernels().sequentialSquaredDistances(x, rows, stride, count, first, n, out);
+    installedKernelVariantInfo(engineOps).sequentialSquaredDistances(x, rows, stride, count, first, n, out);
 }
 
 void blockedSquaredDistancesScalar(const float* x, const int16_t* table, int32_t width, int32_t count,
@@ -45,7 +34,7 @@ void blockedSquaredDistancesScalar(const float* x, const int16_t* table, int32_t
 }
 
 void blockedSquaredDistances(const float* x, const int16_t* table, int32_t width, int32_t count, Candidate* out) {
-    installedRowKernels().blockedSquaredDistances(x, table, width, count, out);
+    installedKernelVariantInfo(engineOps).blockedSquaredDistances(x, table, width, count, out);
 }
 
 }  // namespace nokari
