@@ -9,21 +9,26 @@ namespace nokari {
 
 int16_t directionPlanes[kDirectionCount][kPlaneCells];
 
-void buildDirectionPlanes(const uint8_t* image, const NormBox& normBox) {
+bool clearPlanesOutsideBox(const NormBox& normBox) {
     if (normBox.left >= normBox.right || normBox.top >= normBox.bottom) {
         std::memset(directionPlanes, 0, sizeof directionPlanes);
-        return;
+        return false;
     }
     // Every cell is written once: the rows above and below the box are
-    // cleared here, the box's rows in full by the loop below (0 left and
-    // right of the box, and in the zero columns), instead of clearing all
-    // eight planes first and writing the box's cells again. The eight cells
-    // after the last row are never written.
+    // cleared here, the box's rows in full by the caller (0 left and right
+    // of the box, and in the zero columns), instead of clearing all eight
+    // planes first and writing the box's cells again. The eight cells after
+    // the last row are never written.
     for (int32_t k = 0; k < kDirectionCount; ++k) {
         std::memset(directionPlanes[k], 0, sizeof directionPlanes[k][0] * kPlaneStride * normBox.top);
         std::memset(directionPlanes[k] + kPlaneStride * normBox.bottom, 0,
                     sizeof directionPlanes[k][0] * kPlaneStride * (kNormSize - normBox.bottom));
     }
+    return true;
+}
+
+void buildDirectionPlanes(const uint8_t* image, const NormBox& normBox) {
+    if (!clearPlanesOutsideBox(normBox)) return;
     // The box with a frame of zeros: neighbours outside the box count as 0,
     // so nothing outside it is read and no pixel needs a border test. Image
     // column x at padded column x + 2, row y at padded row y + 1: a plane

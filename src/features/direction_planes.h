@@ -22,6 +22,11 @@ constexpr int kPlaneCells = kNormSize * kPlaneStride + 8;
 // pooling reads.
 extern int16_t directionPlanes[kDirectionCount][kPlaneCells];
 
+// Clears every plane row outside `normBox`, or all planes when the box is
+// empty; answers whether it has cells. Both builds of buildDirectionPlanes
+// start with it and then write each of the box's rows in full.
+bool clearPlanesOutsideBox(const NormBox& normBox);
+
 // Clears all planes, then splits the 3 x 3 gradient of every pixel of
 // `normBox` between the two enclosing directions (0 right, counter-clockwise).
 void buildDirectionPlanes(const uint8_t* image, const NormBox& normBox);

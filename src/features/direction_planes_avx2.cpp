@@ -37,17 +37,7 @@ constexpr int32_t kImageStripStart[4] = {0, 16, 32, 36};
 }  // namespace
 
 void buildDirectionPlanesAvx2(const uint8_t* image, const NormBox& normBox) {
-    if (normBox.left >= normBox.right || normBox.top >= normBox.bottom) {
-        std::memset(directionPlanes, 0, sizeof directionPlanes);
-        return;
-    }
-    // As buildDirectionPlanes: the rows above and below the box cleared, the
-    // box's rows written in full.
-    for (int32_t k = 0; k < kDirectionCount; ++k) {
-        std::memset(directionPlanes[k], 0, sizeof directionPlanes[k][0] * kPlaneStride * normBox.top);
-        std::memset(directionPlanes[k] + kPlaneStride * normBox.bottom, 0,
-                    sizeof directionPlanes[k][0] * kPlaneStride * (kNormSize - normBox.bottom));
-    }
+    if (!clearPlanesOutsideBox(normBox)) return;
     // The box with a frame of zeros, image column x at padded column x + 2
     // and row y at padded row y + 1, as there; a row's pixels are widened
     // 16 at a time and those outside the box masked to 0.
