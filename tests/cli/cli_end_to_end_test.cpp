@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "fixture_dictionary.h"
+#include "rendered_pages.h"
 #include "text_render.h"
 #include "tiff_pages.h"
 
@@ -387,26 +388,9 @@ TEST_F(Cli, RubyIsLeftOutOfTheTextAndMarkedInJson) {
     ASSERT_TRUE(nokari::page::renderText({U"とうきょう"}, o, &ruby, &error)) << error;
     o.pixelSize = 40;
     ASSERT_TRUE(nokari::page::renderText({U"東京の大学"}, o, &base, &error)) << error;
-    int32_t rubyBottom = 0;
-    int32_t baseTop = base.image.height;
-    for (const auto& c : ruby.chars) rubyBottom = std::max(rubyBottom, c.ink.bottom);
-    for (const auto& c : base.chars) baseTop = std::min(baseTop, c.ink.top);
-    const int32_t dy = rubyBottom + 4 - baseTop;
-    nokari::page::GreyImage page;
-    page.width = std::max(ruby.image.width, base.image.width);
-    page.height = dy + base.image.height;
-    page.pixels.assign(static_cast<size_t>(page.width) * page.height, 255);
-    // Each drawing at `top`, the darker pixel kept where they overlap.
-    auto paste = [&page](const nokari::page::GreyImage& part, int32_t top) {
-        for (int32_t y = 0; y < part.height; ++y) {
-            for (int32_t x = 0; x < part.width; ++x) {
-                uint8_t& pixel = page.pixels[static_cast<size_t>(y + top) * page.width + x];
-                pixel = std::min(pixel, part.pixels[static_cast<size_t>(y) * part.width + x]);
-            }
-        }
-    };
-    paste(base.image, dy);
-    paste(ruby.image, 0);
+    const nokari::page::Box r = nokari::page::testing::inkOf(ruby);
+    const nokari::page::Box b = nokari::page::testing::inkOf(base);
+    const nokari::page::GreyImage page = nokari::page::testing::combined(ruby, base, 0, r.bottom + 4 - b.top).image;
     const std::string path = dir_ + "/ruby.png";
     ASSERT_TRUE(nokari::page::writeGreyPng(page, path, &error)) << error;
 

@@ -15,6 +15,7 @@
 #include "page_reader.h"
 #include "segment_line.h"
 #include "text_render.h"
+#include "rendered_pages.h"
 #include "truth_recogniser.h"
 
 namespace nokari::page {
@@ -23,6 +24,8 @@ namespace {
 using testing::TruthRecogniser;
 using testing::AdjustedTruth;
 using testing::answerEmpty;
+using testing::combined;
+using testing::inkOf;
 
 const char kGothic[] = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
 const char kMincho[] = "/usr/share/fonts/opentype/ipafont-mincho/ipam.ttf";
@@ -363,32 +366,6 @@ ReadPage readAt128(const GreyImage& image, CharRecogniser& recogniser) {
     return read;
 }
 
-// Two drawn pages on one white page: `first` at the top left, `second` with
-// its top left corner at (dx, dy); where they overlap the darker pixel
-// stays.
-RenderedPage combined(const RenderedPage& first, const RenderedPage& second, int32_t dx, int32_t dy) {
-    RenderedPage page;
-    GreyImage& g = page.image;
-    g.width = std::max(first.image.width, dx + second.image.width);
-    g.height = std::max(first.image.height, dy + second.image.height);
-    g.pixels.assign(static_cast<size_t>(g.width) * g.height, 255);
-    for (const RenderedPage* part : {&first, &second}) {
-        const int32_t ox = part == &first ? 0 : dx;
-        const int32_t oy = part == &first ? 0 : dy;
-        for (int32_t y = 0; y < part->image.height; ++y) {
-            for (int32_t x = 0; x < part->image.width; ++x) {
-                uint8_t& pixel = g.pixels[static_cast<size_t>(y + oy) * g.width + ox + x];
-                pixel = std::min(pixel, part->image.pixels[static_cast<size_t>(y) * part->image.width + x]);
-            }
-        }
-        for (RenderedChar c : part->chars) {
-            if (!c.ink.empty()) c.ink = Box{c.ink.left + ox, c.ink.top + oy, c.ink.right + ox, c.ink.bottom + oy};
-            page.chars.push_back(c);
-        }
-    }
-    return page;
-}
-
 TEST(ReadPage, APageInTwoColumnsIsReadColumnByColumn) {
     if (!exists(kGothic)) GTEST_SKIP() << "IPA Gothic not installed";
     // The columns 120 pixels apart.
@@ -579,13 +556,6 @@ TEST(ReadPage, AHeadingFarLargerThanTheTextIsKept) {
     EXPECT_EQ(pageText(readAt128(page.image, truth)), "大\n今日は晴れ\n雨のち曇り\n明日も雨\n");
 }
 
-// The ink box around all drawn characters of a page.
-Box inkOf(const RenderedPage& page) {
-    Box box;
-    for (const RenderedChar& c : page.chars) box = box.united(c.ink);
-    return box;
-}
-
 TEST(ReadPage, RubyIsSetApartFromTheTextItGlosses) {
     if (!exists(kGothic)) GTEST_SKIP() << "IPA Gothic not installed";
     for (const bool vertical : {false, true}) {
@@ -605,14 +575,13 @@ TEST(ReadPage, RubyIsSetApartFromTheTextItGlosses) {
         const Box b = inkOf(base);
         const Box r = inkOf(ruby);
         const RenderedPage page = vertical ? combined(base, ruby, b.right + 4 - r.left, b.top - r.top)
-                                           : combined(base, ruby, b.left - r.left + 20, 0);
-        const RenderedPage shifted = vertical ? page : combined(ruby, base, 0, r.bottom + 4 - b.top);
-        TruthRecogniser truth(shifted, 128);
+                                           : combined(ruby, base, 0, r.bottom + 4 - b.top);
+        TruthRecogniser truth(page, 128);
         ReadOptions options;
         options.vertical = vertical;
         options.threshold = 128;
         ReadPage read;
-        ASSERT_EQ(readGreyPage(shifted.image, options, truth, &read), kPageOk);
+        ASSERT_EQ(readGreyPage(page.image, options, truth, &read), kPageOk);
         EXPECT_EQ(pageText(read), "東京の大学\n") << (vertical ? "vertical" : "horizontal");
         ASSERT_EQ(read.lines.size(), 2u);
         EXPECT_EQ(read.lines[0].rubyOf, 1);
