@@ -517,11 +517,15 @@ class Engine:
             self._lib.page_free(byref(page))
 
     def read_many(self, paths: Iterable[PathLike], workers: Optional[int] = None, vertical: bool = False, *,
-                  threshold: Optional[int] = None) -> List[Page]:
+                  threshold: Optional[int] = None, inversion: bool = True, turn: bool = True,
+                  context: bool = True, words: Optional[PathLike] = None, deskew: bool = True,
+                  direction: Optional[str] = None) -> List[Page]:
         """Reads image files in parallel worker processes with this engine's
-        type and dictionaries; the pages come back in input order."""
+        type and dictionaries, each as read() reads it with the same options;
+        the pages come back in input order."""
         from ._parallel import read_many
 
         self._check_open()
         return read_many(paths, workers, engine_type=self._engine_type, vertical=vertical,
-                         data_dir=self._data_dir, threshold=threshold)
+                         data_dir=self._data_dir, threshold=threshold, inversion=inversion, turn=turn,
+                         context=context, words=words, deskew=deskew, direction=direction)

@@ -7,7 +7,7 @@ import multiprocessing
 import operator
 import os
 from concurrent.futures import ProcessPoolExecutor
-from typing import Iterable, List, Optional
+from typing import Any, Dict, Iterable, List, Optional
 
 from ._engine import Engine, PathLike, live_engine
 from ._errors import BadArgumentError
@@ -19,7 +19,7 @@ _worker_engine: Optional[Engine] = None
 
 
 def _read_in_worker(path: str, engine_type: int, data_dir: Optional[str], vertical: bool,
-                    threshold: Optional[int]) -> Page:
+                    options: Dict[str, Any]) -> Page:
     global _worker_engine
     if _worker_engine is None:
         # A forked worker inherits the parent's loaded engine (a copy of its
@@ -28,7 +28,7 @@ def _read_in_worker(path: str, engine_type: int, data_dir: Optional[str], vertic
         if inherited is not None:
             inherited.close()
         _worker_engine = Engine(engine_type, data_dir)
-    return _worker_engine.read(path, vertical, threshold=threshold)
+    return _worker_engine.read(path, vertical, **options)
 
 
 def _context():
@@ -41,11 +41,15 @@ def _context():
 
 def read_many(paths: Iterable[PathLike], workers: Optional[int] = None, *, engine_type: int = 3,
               vertical: bool = False, data_dir: Optional[PathLike] = None,
-              threshold: Optional[int] = None) -> List[Page]:
+              threshold: Optional[int] = None, inversion: bool = True, turn: bool = True,
+              context: bool = True, words: Optional[PathLike] = None, deskew: bool = True,
+              direction: Optional[str] = None) -> List[Page]:
     """Reads image files in parallel, one engine per worker process; answers
-    the pages in input order. `workers` defaults to the number of processors
-    (never more than there are paths). The first failure (an image that
-    cannot be read, missing dictionaries) is raised here."""
+    the pages in input order, each read as Engine.read() reads it with the
+    same options. `workers` defaults to the number of processors (never
+    more than there are paths). The first failure (an image that cannot be
+    read, missing dictionaries, a word list that cannot be opened) is raised
+    here."""
     names = [os.fsdecode(os.fspath(p)) for p in paths]
     if not names:
         return []
@@ -54,7 +58,13 @@ def read_many(paths: Iterable[PathLike], workers: Optional[int] = None, *, engin
         raise BadArgumentError(f"workers must be at least 1, not {count}")
     count = min(count, len(names))
     folder = None if data_dir is None else os.fsdecode(os.fspath(data_dir))
+    if words is not None and not context:
+        raise BadArgumentError("words need the language model: not with context=False")
+    options: Dict[str, Any] = {
+        "threshold": threshold, "inversion": inversion, "turn": turn, "context": context, "deskew": deskew,
+        "direction": direction, "words": None if words is None else os.fsdecode(os.fspath(words)),
+    }
     native()  # a missing library is reported here, not from every worker
     with ProcessPoolExecutor(max_workers=count, mp_context=_context()) as pool:
         return list(pool.map(_read_in_worker, names, itertools.repeat(engine_type), itertools.repeat(folder),
-                             itertools.repeat(vertical), itertools.repeat(threshold)))
+                             itertools.repeat(vertical), itertools.repeat(options)))

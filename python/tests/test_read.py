@@ -311,6 +311,21 @@ def test_a_users_words_are_added_for_the_read(engine, tmp_path):
         engine.read(image, context=False, words=words)
 
 
+def test_read_many_takes_the_options_of_read(engine, tmp_path):
+    image = tmp_path / "word.png"
+    render(["ロ口ナの本"]).save(image)
+    words = tmp_path / "words.txt"
+    words.write_text("ロ口ナ\n", encoding="utf-8")
+    for options in ({"words": words}, {"context": False}, {"direction": "auto", "turn": False}):
+        expected = engine.read(image, **options).text
+        assert [p.text for p in nokari.read_many([image, image], workers=2, **options)] == [expected] * 2
+    assert nokari.read_many([image], workers=1, words=words)[0].text == "ロ口ナの本\n"
+    with pytest.raises(nokari.BadArgumentError):
+        nokari.read_many([image], context=False, words=words)
+    with pytest.raises(nokari.ImageCannotOpenError, match="none.txt"):
+        nokari.read_many([image], workers=1, words=tmp_path / "none.txt")
+
+
 def test_missing_language_model_warns_and_reads_each_box_alone(tmp_path):
     data = tmp_path / "data"
     data.mkdir()
