@@ -15,14 +15,22 @@ namespace {
 using Members = std::vector<int32_t>;
 using Runs = std::vector<std::pair<int32_t, int32_t>>;
 
+// An opening between regions is at least this many times the median blank
+// run the same way.
+constexpr double kStandOut = 1.5;
 // Components of fewer pixels are specks (as writing_direction.cpp counts).
 constexpr int64_t kRegionMinPixels = 4;
 // The deepest nesting of cuts followed; each cut leaves fewer components in
 // every part, so this only bounds pathological pages.
 constexpr int kMaxRegionDepth = 16;
-// A region of one line (or one column) tells its direction by its shape
-// when it holds at least this many whole characters.
+// A region of too few characters for the gaps to tell (a short heading, a
+// sidebar of two short columns) tells by its bands of ink when it holds at
+// least this many whole characters: the characters of a line stand apart
+// across it, each a band of columns, while its few lines make as few bands
+// of rows (and the other way round for columns); one way must show
+// kBandShare times the bands of the other.
 constexpr int32_t kFewestShapeCharacters = 2;
+constexpr int32_t kBandShare = 2;
 
 // What the region rules look at.
 struct RegionMeasure {
@@ -45,14 +53,14 @@ const RegionRule kRegionRules[] = {
      RegionVerdict::kHorizontal},
     {"the gaps tell columns", [](const RegionMeasure& m) { return m.reading.told && m.reading.vertical; },
      RegionVerdict::kVertical},
-    {"one short line",
+    {"lines by their bands",
      [](const RegionMeasure& m) {
-         return m.rows == 1 && m.columns >= 2 && m.layout.characters >= kFewestShapeCharacters;
+         return m.layout.characters >= kFewestShapeCharacters && m.columns >= kBandShare * m.rows;
      },
      RegionVerdict::kHorizontal},
-    {"one short column",
+    {"columns by their bands",
      [](const RegionMeasure& m) {
-         return m.columns == 1 && m.rows >= 2 && m.layout.characters >= kFewestShapeCharacters;
+         return m.layout.characters >= kFewestShapeCharacters && m.rows >= kBandShare * m.columns;
      },
      RegionVerdict::kVertical},
     {"cannot tell: the page's direction", [](const RegionMeasure&) { return true; }, RegionVerdict::kPage},
@@ -105,10 +113,8 @@ public:
 
     void cut(Node& node, int depth) const {
         if (depth < kMaxRegionDepth && node.members.size() >= 2) {
-            const Runs gaps = blankRuns(components_, node.members, false,
-                                        static_cast<int64_t>(kRegionGapSizes * static_cast<double>(typical_)));
-            const Runs gutters = blankRuns(components_, node.members, true,
-                                           static_cast<int64_t>(kRegionGutterSizes * static_cast<double>(typical_)));
+            const Runs gaps = openings(node.members, false, kRegionGapSizes);
+            const Runs gutters = openings(node.members, true, kRegionGutterSizes);
             // The wider opening (in its own minimum) first.
             const double gapWidth = widest(gaps) / kRegionGapSizes;
             const double gutterWidth = widest(gutters) / kRegionGutterSizes;
@@ -127,7 +133,7 @@ public:
         for (Node& part : node.parts) measure(part);
         if (!node.parts.empty()) return;
         RegionMeasure m;
-        m.layout = measureLayout(components_, node.members);
+        m.layout = measureLayout(components_, node.members, typical_);
         m.reading = readDirection(m.layout);
         m.rows = bands(components_, node.members, false);
         m.columns = bands(components_, node.members, true);
@@ -136,6 +142,25 @@ public:
     }
 
 private:
+    // The blank runs along one axis at least `sizes` typical sizes wide and
+    // kStandOut times the median of all its blank runs: wider than the
+    // spacing of the lines or columns inside a block, which a page whose
+    // characters break into fragments (a blurred scan) may show at two of
+    // its typical sizes.
+    Runs openings(const Members& members, bool alongX, double sizes) const {
+        const Runs all = blankRuns(components_, members, alongX, 1);
+        if (all.empty()) return all;
+        std::vector<int32_t> widths;
+        for (const auto& r : all) widths.push_back(r.second - r.first);
+        const double least = std::max(sizes * static_cast<double>(typical_),
+                                      kStandOut * static_cast<double>(medianOf(std::move(widths))));
+        Runs out;
+        for (const auto& r : all) {
+            if (r.second - r.first >= least) out.push_back(r);
+        }
+        return out;
+    }
+
     static double widest(const Runs& runs) {
         int32_t most = 0;
         for (const auto& r : runs) most = std::max(most, r.second - r.first);
@@ -242,12 +267,8 @@ DirectionRegions findDirectionRegions(const InkImage& ink) {
     for (size_t i = 0; i < components.size(); ++i) all[i] = static_cast<int32_t>(i);
     out.vertical = layoutIsVertical(measureLayout(components, all));
 
-    std::vector<int32_t> extents;
-    for (const Component& c : components) {
-        if (c.pixelCount >= kRegionMinPixels) extents.push_back(std::max(c.box.width(), c.box.height()));
-    }
-    if (extents.empty()) return out;
-    const int64_t typical = medianOf(std::move(extents));
+    const int64_t typical = typicalExtent(components);
+    if (typical <= 0) return out;
     Node root;
     root.cell = Box{0, 0, ink.width, ink.height};
     for (size_t i = 0; i < components.size(); ++i) {

@@ -4,13 +4,15 @@
 //
 // The page is cut recursively along blank bands that no character's box
 // crosses: across the page along a horizontal gap of at least
-// kRegionGapSizes typical sizes when every part holds two columns of ink
-// or more, down the page along a vertical gap of at least kRegionGutterSizes
-// when every part holds two rows or more (so a wide space inside one line
-// or one column cuts nothing). Specks and line work (rules, frames) do not
-// hold a gap open. Each part that is cut no further is a region, and its
+// kRegionGapSizes typical sizes (pieces.h) when every part holds two
+// columns of ink or more, down the page along a vertical gap of at least
+// kRegionGutterSizes when every part holds two rows or more (so a wide
+// space inside one line or one column cuts nothing). Either must also be
+// wider by half than the median blank band the same way, so that the
+// spacing of the lines or columns of one block never cuts it. Specks and
+// line work (rules, frames) do not hold a gap open. Each part that is cut no further is a region, and its
 // direction is read by the ordered rules of kRegionRules: the gaps between
-// its characters (writing_direction.h), else its shape.
+// its characters (writing_direction.h), else its bands of ink.
 //
 // The page is mixed when regions whose direction was told that way differ.
 // Its direction is then that of the told regions holding the most whole

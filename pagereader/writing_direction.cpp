@@ -56,15 +56,18 @@ DirectionLayout measureLayout(const InkImage& ink) {
     return measureLayout(components, all);
 }
 
-DirectionLayout measureLayout(const std::vector<Component>& components, const std::vector<int32_t>& members) {
+DirectionLayout measureLayout(const std::vector<Component>& components, const std::vector<int32_t>& members,
+                              int64_t typical) {
     DirectionLayout out;
-    std::vector<int32_t> extents;
-    for (const int32_t m : members) {
-        const Component& c = components[static_cast<size_t>(m)];
-        if (c.pixelCount >= kDirectionMinPixels) extents.push_back(std::max(c.box.width(), c.box.height()));
+    if (typical <= 0) {
+        std::vector<int32_t> extents;
+        for (const int32_t m : members) {
+            const Component& c = components[static_cast<size_t>(m)];
+            if (c.pixelCount >= kDirectionMinPixels) extents.push_back(std::max(c.box.width(), c.box.height()));
+        }
+        if (extents.empty()) return out;
+        typical = medianOf(std::move(extents));
     }
-    if (extents.empty()) return out;
-    const int32_t typical = medianOf(std::move(extents));
     std::vector<int32_t> whole;
     for (const int32_t m : members) {
         const Box& b = components[static_cast<size_t>(m)].box;
@@ -88,8 +91,8 @@ DirectionLayout measureLayout(const std::vector<Component>& components, const st
             const int32_t v = gapPast(a.top, a.bottom, b.top, b.bottom, a.left, a.right, b.left, b.right);
             if (v >= 0 && (below < 0 || v < below)) below = v;
         }
-        across.push_back(right < 0 ? kNoNeighbourGap : static_cast<double>(right) / typical);
-        down.push_back(below < 0 ? kNoNeighbourGap : static_cast<double>(below) / typical);
+        across.push_back(right < 0 ? kNoNeighbourGap : static_cast<double>(right) / static_cast<double>(typical));
+        down.push_back(below < 0 ? kNoNeighbourGap : static_cast<double>(below) / static_cast<double>(typical));
     }
     out.across = medianOf(std::move(across));
     out.down = medianOf(std::move(down));

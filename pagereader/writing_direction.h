@@ -35,8 +35,11 @@ struct DirectionLayout {
 
 // The layout measures of the page's ink (dark on light, as given).
 DirectionLayout measureLayout(const InkImage& ink);
-// The same of the components `members` (indices into `components`) alone.
-DirectionLayout measureLayout(const std::vector<Component>& components, const std::vector<int32_t>& members);
+// The same of the components `members` (indices into `components`) alone;
+// with `typical` given (> 0) whole characters and gaps are measured in it
+// rather than in the median extent of the members.
+DirectionLayout measureLayout(const std::vector<Component>& components, const std::vector<int32_t>& members,
+                              int64_t typical = 0);
 
 // What the first rule of kDirectionRules that applies says: vertical
 // columns or horizontal lines, and whether the gaps told it (not too few
