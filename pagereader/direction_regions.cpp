@@ -15,8 +15,8 @@ namespace {
 using Members = std::vector<int32_t>;
 using Runs = std::vector<std::pair<int32_t, int32_t>>;
 
-// An opening between regions is at least this many times the median blank
-// run the same way.
+// An opening between regions is at least this many times the lower
+// quartile of the blank runs the same way.
 constexpr double kStandOut = 1.5;
 // Components of fewer pixels are specks (as writing_direction.cpp counts).
 constexpr int64_t kRegionMinPixels = 4;
@@ -143,17 +143,19 @@ public:
 
 private:
     // The blank runs along one axis at least `sizes` typical sizes wide and
-    // kStandOut times the median of all its blank runs: wider than the
-    // spacing of the lines or columns inside a block, which a page whose
+    // kStandOut times the lower quartile of all its blank runs: wider than
+    // the spacing of the lines or columns inside a block, which a page whose
     // characters break into fragments (a blurred scan) may show at two of
-    // its typical sizes.
+    // its typical sizes. (The quartile, as a block's spacing recurs: a few
+    // wide openings between blocks do not raise it.)
     Runs openings(const Members& members, bool alongX, double sizes) const {
         const Runs all = blankRuns(components_, members, alongX, 1);
         if (all.empty()) return all;
         std::vector<int32_t> widths;
         for (const auto& r : all) widths.push_back(r.second - r.first);
-        const double least = std::max(sizes * static_cast<double>(typical_),
-                                      kStandOut * static_cast<double>(medianOf(std::move(widths))));
+        const auto quartile = widths.begin() + static_cast<std::ptrdiff_t>(widths.size() / 4);
+        std::nth_element(widths.begin(), quartile, widths.end());
+        const double least = std::max(sizes * static_cast<double>(typical_), kStandOut * static_cast<double>(*quartile));
         Runs out;
         for (const auto& r : all) {
             if (r.second - r.first >= least) out.push_back(r);

@@ -8,8 +8,8 @@
 // columns of ink or more, down the page along a vertical gap of at least
 // kRegionGutterSizes when every part holds two rows or more (so a wide
 // space inside one line or one column cuts nothing). Either must also be
-// wider by half than the median blank band the same way, so that the
-// spacing of the lines or columns of one block never cuts it. Specks and
+// wider by half than the lower quartile of the blank bands the same way,
+// so that the spacing of the lines or columns of one block never cuts it. Specks and
 // line work (rules, frames) do not hold a gap open. Each part that is cut no further is a region, and its
 // direction is read by the ordered rules of kRegionRules: the gaps between
 // its characters (writing_direction.h), else its bands of ink.

@@ -151,46 +151,49 @@ def set_mixed_page(vertical_paragraphs, horizontal_paragraphs, face, size, layou
       sidebar         horizontal lines with a vertical sidebar of three
                       columns to their right (lines, then the sidebar);
       note-beside     vertical columns with a horizontal note of shorter
-                      lines to their left (columns, then the note)."""
+                      lines to their left (columns, then the note).
+    Blocks stand MIXED_GAP ems apart, ink to ink (closing marks hung at a
+    line's end included)."""
     font = ImageFont.truetype(FACES[face], size, layout_engine=ImageFont.Layout.RAQM)
     margin, gap = round(MARGIN * size), round(MIXED_GAP * size)
     column_pitch, line_pitch = round(COLUMN_PITCH * size), round(LINE_PITCH * size)
-    blocks = []  # (x, y, vertical, lines, limit) in reading order
 
-    def columns_size(count, ems):
-        return column_pitch * (count - 1) + size, ems * size + size
+    def columns_size(lines):
+        """Width and height of a block of columns."""
+        return column_pitch * (len(lines) - 1) + size, max(round(font.getlength(l, direction="ttb")) for l in lines)
 
-    def lines_size(count, ems):
-        return ems * size + size, line_pitch * (count - 1) + size
+    def lines_size(lines):
+        return max(round(font.getlength(l, direction="ltr")) for l in lines), line_pitch * (len(lines) - 1) + size
 
     if layout == "titled-columns":
         columns = _lines_of(vertical_paragraphs, font, "ttb", 16 * size, 8)
-        body_w, body_h = columns_size(len(columns), 16)
+        body_w, body_h = columns_size(columns)
         title = _lines_of(horizontal_paragraphs, font, "ltr", body_w - size, 1)
         caption = _lines_of(horizontal_paragraphs[1:] or horizontal_paragraphs, font, "ltr", body_w - size, 2)
-        title_h, caption_h = lines_size(len(title), 0)[1], lines_size(len(caption), 0)[1]
+        title_h, caption_h = lines_size(title)[1], lines_size(caption)[1]
         blocks = [(margin, margin, False, title), (margin, margin + title_h + gap, True, columns),
                   (margin, margin + title_h + gap + body_h + gap, False, caption)]
-        width, height = 2 * margin + body_w, 2 * margin + title_h + body_h + caption_h + 2 * gap
+        width = 2 * margin + max(body_w, lines_size(title)[0], lines_size(caption)[0])
+        height = 2 * margin + title_h + body_h + caption_h + 2 * gap
     elif layout == "sidebar":
         lines = _lines_of(horizontal_paragraphs, font, "ltr", 20 * size, 10)
-        body_w, body_h = lines_size(len(lines), 20)
+        body_w, body_h = lines_size(lines)
         side = _lines_of(vertical_paragraphs, font, "ttb", body_h - size, 3)
-        side_w = columns_size(len(side), 0)[0]
+        side_w, side_h = columns_size(side)
         blocks = [(margin, margin, False, lines), (margin + body_w + gap, margin, True, side)]
-        width, height = 2 * margin + body_w + gap + side_w, 2 * margin + body_h
+        width, height = 2 * margin + body_w + gap + side_w, 2 * margin + max(body_h, side_h)
     else:
         columns = _lines_of(vertical_paragraphs, font, "ttb", 16 * size, 8)
-        body_w, body_h = columns_size(len(columns), 16)
+        body_w, body_h = columns_size(columns)
         note = _lines_of(horizontal_paragraphs, font, "ltr", 8 * size, 6)
-        note_w = lines_size(len(note), 8)[0]
+        note_w, note_h = lines_size(note)
         blocks = [(margin + note_w + gap, margin, True, columns), (margin, margin, False, note)]
-        width, height = 2 * margin + note_w + gap + body_w, 2 * margin + body_h
+        width, height = 2 * margin + note_w + gap + body_w, 2 * margin + max(body_h, note_h)
     image = Image.new("L", (width, height), 255)
     draw = ImageDraw.Draw(image)
     truth = []
     for x, y, vertical, lines in blocks:
-        block_w = columns_size(len(lines), 0)[0] if vertical else 0
+        block_w = columns_size(lines)[0] if vertical else 0
         for i, line in enumerate(lines):
             if vertical:
                 draw.text((x + block_w - size - i * column_pitch, y), line, font=font, fill=0, direction="ttb")
