@@ -32,16 +32,6 @@ constexpr int kMaxRegionDepth = 16;
 constexpr int32_t kFewestShapeCharacters = 2;
 constexpr int32_t kBandShare = 2;
 
-// What the region rules look at.
-struct RegionMeasure {
-    DirectionLayout layout;
-    DirectionReading reading;  // kDirectionRules on the region
-    int32_t rows = 0;          // bands of covered rows
-    int32_t columns = 0;       // bands of covered columns
-};
-
-enum class RegionVerdict { kHorizontal, kVertical, kPage };
-
 struct RegionRule {
     const char* name;
     bool (*applies)(const RegionMeasure&);
@@ -65,13 +55,6 @@ const RegionRule kRegionRules[] = {
      RegionVerdict::kVertical},
     {"cannot tell: the page's direction", [](const RegionMeasure&) { return true; }, RegionVerdict::kPage},
 };
-
-RegionVerdict regionVerdict(const RegionMeasure& m) {
-    for (const RegionRule& rule : kRegionRules) {
-        if (rule.applies(m)) return rule.verdict;
-    }
-    return RegionVerdict::kPage;
-}
 
 // Blank runs of at least `minimum` pixels between the members' boxes along
 // one axis (x when `alongX`); the region's edges are no runs.
@@ -249,6 +232,13 @@ void collect(const Node& node, bool pageVertical, std::vector<DirectionRegion>* 
 }
 
 }  // namespace
+
+RegionVerdict regionVerdict(const RegionMeasure& m) {
+    for (const RegionRule& rule : kRegionRules) {
+        if (rule.applies(m)) return rule.verdict;
+    }
+    return RegionVerdict::kPage;
+}
 
 InkImage cropInk(const InkImage& ink, const Box& box) {
     InkImage out;

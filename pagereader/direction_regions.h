@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "page_types.h"
+#include "writing_direction.h"
 
 namespace nokari::page {
 
@@ -48,6 +49,18 @@ struct DirectionRegions {
     bool mixed = false;
     std::vector<DirectionRegion> regions;  // in reading order; only when mixed
 };
+
+// What the rules of kRegionRules read of a region.
+struct RegionMeasure {
+    DirectionLayout layout;    // measured in the page's typical size
+    DirectionReading reading;  // kDirectionRules on the region
+    int32_t rows = 0;          // bands of covered rows
+    int32_t columns = 0;       // bands of covered columns
+};
+enum class RegionVerdict { kHorizontal, kVertical, kPage };
+// The first rule of kRegionRules that applies; kPage: the region cannot
+// tell, and takes the page's direction.
+RegionVerdict regionVerdict(const RegionMeasure& m);
 
 // The direction of the page's ink (dark on light, as given), and of each
 // region when it mixes both.

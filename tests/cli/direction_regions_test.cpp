@@ -109,6 +109,32 @@ TEST(DirectionRegions, PagesOfOneDirectionStayWhole) {
     }
 }
 
+TEST(DirectionRegions, RegionRulesInOrder) {
+    struct Row {
+        const char* name;
+        RegionMeasure measure;
+        RegionVerdict verdict;
+    };
+    const auto measure = [](int32_t characters, bool told, bool vertical, int32_t rows, int32_t columns) {
+        RegionMeasure m;
+        m.layout.characters = characters;
+        m.reading = DirectionReading{vertical, told};
+        m.rows = rows;
+        m.columns = columns;
+        return m;
+    };
+    const Row rows[] = {
+        {"the gaps tell lines, whatever the bands", measure(40, true, false, 20, 2), RegionVerdict::kHorizontal},
+        {"the gaps tell columns", measure(40, true, true, 2, 20), RegionVerdict::kVertical},
+        {"a short line", measure(3, false, false, 1, 3), RegionVerdict::kHorizontal},
+        {"two short columns", measure(5, false, false, 4, 2), RegionVerdict::kVertical},
+        {"one character", measure(1, false, false, 1, 3), RegionVerdict::kPage},
+        {"bands alike both ways", measure(8, false, false, 3, 4), RegionVerdict::kPage},
+        {"gaps unclear, bands tell", measure(20, false, false, 2, 9), RegionVerdict::kHorizontal},
+    };
+    for (const Row& r : rows) EXPECT_EQ(regionVerdict(r.measure), r.verdict) << r.name;
+}
+
 TEST(DirectionRegions, CropInkKeepsTheBoxPixels) {
     const InkImage ink = pageOf(40, 30, {{5, 5, 1, 2, false}});
     const InkImage crop = cropInk(ink, Box{3, 4, 20, 20});
