@@ -120,7 +120,9 @@ typedef struct NokariReadOptions {
     int32_t vertical;   /* 0 horizontal text, 1 vertical text (engine flag bit 0),
                            NOKARI_DIRECTION_AUTO (2) either, told by the
                            layout of each page (NokariPage.vertical says
-                           which); read_char takes 2 as horizontal */
+                           which), and of each region of a page that mixes
+                           both (NokariPageLine.vertical); read_char takes
+                           2 as horizontal */
     int32_t threshold;  /* -1: Otsu; 0..256: ink where grey < threshold */
     int32_t keepInverted; /* 0: a page that is mostly ink once binarised (light
                              text on a dark ground) is read with ink and ground
