@@ -103,7 +103,8 @@ extern "C" {
 #define NOKARI_CHOICE_SPACING 4    /* a space between words of Latin text, or between it and kana or kanji, by the gap; no candidates */
 #define NOKARI_CHOICE_CONTEXT 5    /* kana or kanji look-alike, by the language model over the line */
 
-/* NokariReadOptions.vertical: the writing direction found page by page. */
+/* NokariReadOptions.vertical: the writing direction found page by page,
+ * and region by region on a page that mixes both (NokariPageLine.vertical). */
 #define NOKARI_DIRECTION_AUTO 2
 
 /* A half-open pixel box: columns left..right-1, rows top..bottom-1. */
@@ -119,7 +120,9 @@ typedef struct NokariReadOptions {
     int32_t vertical;   /* 0 horizontal text, 1 vertical text (engine flag bit 0),
                            NOKARI_DIRECTION_AUTO (2) either, told by the
                            layout of each page (NokariPage.vertical says
-                           which); read_char takes 2 as horizontal */
+                           which), and of each region of a page that mixes
+                           both (NokariPageLine.vertical); read_char takes
+                           2 as horizontal */
     int32_t threshold;  /* -1: Otsu; 0..256: ink where grey < threshold */
     int32_t keepInverted; /* 0: a page that is mostly ink once binarised (light
                              text on a dark ground) is read with ink and ground
@@ -152,6 +155,10 @@ typedef struct NokariPageLine {
                        the next line's kanji) the index of that line */
     int32_t block;  /* the block (a column of a page set in several) the line lies in:
                        0, 1, ... in reading order */
+    int32_t vertical; /* 1 for a column of vertical text, 0 for a horizontal line; a
+                         page read with NOKARI_DIRECTION_AUTO may mix both (a
+                         horizontal heading over vertical text), each block
+                         in one direction */
 } NokariPageLine;
 
 typedef struct NokariPage {

@@ -189,6 +189,7 @@ int32_t readPageWith(const uint8_t* grey, int32_t width, int32_t height, int32_t
             out.charCount = static_cast<int32_t>(line.chars.size());
             out.rubyOf = line.rubyOf;
             out.block = line.block;
+            out.vertical = line.vertical ? 1 : 0;
             out.chars = holder->chars.data() + next;
             for (const ReadChar& c : line.chars) fillChar(c, &holder->chars[next++]);
         }

@@ -17,11 +17,19 @@ Box OrientedPage::toPage(const Box& box) const {
     return vertical ? straight.transposed() : straight;
 }
 
+void takeOutInversion(InkImage* ink, OrientedPage* out) {
+    const bool inverted = looksInverted(*ink);
+    if (inverted) invertInk(ink);
+    const int32_t regions = invertDarkRegions(ink);
+    if (out != nullptr) {
+        out->inverted = inverted;
+        out->invertedRegions = regions;
+    }
+}
+
 OrientedPage orientPage(InkImage ink, const OrientSwitches& switches) {
     OrientedPage out;
-    out.inverted = switches.findInverted && looksInverted(ink);
-    if (out.inverted) invertInk(&ink);
-    if (switches.findInverted) out.invertedRegions = invertDarkRegions(&ink);
+    if (switches.findInverted) takeOutInversion(&ink, &out);
     out.vertical = switches.findDirection ? layoutIsVertical(measureLayout(ink)) : switches.vertical;
     if (out.vertical) ink = transposeInk(ink);
     out.uprightHeight = ink.height;

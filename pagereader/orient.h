@@ -43,6 +43,11 @@ struct OrientSwitches {
 // Takes the binarised page over: at most two page images are held at a time.
 OrientedPage orientPage(InkImage ink, const OrientSwitches& switches);
 
+// The first step of orientPage alone: a light-on-dark page, and dark
+// regions of light text, turned dark on light in place; `out` (may be
+// null) records it.
+void takeOutInversion(InkImage* ink, OrientedPage* out);
+
 }  // namespace nokari::page
 
 #endif

@@ -11,6 +11,7 @@
 #include "orient.h"
 #include "page_turn.h"
 #include "pieces.h"
+#include "read_regions.h"
 #include "recognise.h"
 #include "space.h"
 
@@ -38,6 +39,16 @@ int32_t readInkPage(InkImage ink, const ReadOptions& options, CharRecogniser& re
     switches.findDirection = options.findDirection;
     switches.findInverted = options.findInverted;
     switches.straighten = options.straighten;
+    if (options.findDirection) {
+        // Told on the ink as printed, dark on light; a page that mixes both
+        // directions is read region by region.
+        if (options.findInverted) takeOutInversion(&ink, nullptr);
+        const DirectionRegions found = findDirectionRegions(ink);
+        if (found.mixed) return readRegions(ink, found, options, recogniser, page);
+        switches.vertical = found.vertical;
+        switches.findDirection = false;
+        switches.findInverted = false;
+    }
     const OrientedPage oriented = orientPage(std::move(ink), switches);
     const bool vertical = oriented.vertical;
     page->vertical = vertical;
@@ -67,6 +78,7 @@ int32_t readInkPage(InkImage ink, const ReadOptions& options, CharRecogniser& re
 
         page->lines.push_back(toReadLine(line.box, chars, oriented));
         page->lines.back().block = lines.blockOfLine[l];
+        page->lines.back().vertical = vertical;
         RubyCandidateLine candidate;
         candidate.box = line.box;
         candidate.block = lines.blockOfLine[l];

@@ -43,9 +43,8 @@ bool isLineWork(const Component& c) {
 // the text.
 constexpr int64_t kTypicalShare = 4;
 
-// The median extent of the page's components of kTypicalMinPixels or more
-// that are no line work, leaving out those under 1 / kTypicalShare of the
-// extent-weighted median: about a character's size. 0 when there are none.
+}  // namespace
+
 int64_t typicalExtent(const std::vector<Component>& components) {
     std::vector<int64_t> all;
     int64_t total = 0;
@@ -72,6 +71,8 @@ int64_t typicalExtent(const std::vector<Component>& components) {
     }
     return medianOf(std::move(extents));
 }
+
+namespace {
 
 // Rules and frames: a component at least 4 S long that is at most S / 4
 // thick (a rule under a heading or between columns), or at least 2 S on its

@@ -28,6 +28,12 @@ int32_t checkInk(const InkImage& ink);
 // or kPageOnlyRules.
 int32_t findPieces(const InkImage& ink, PagePieces* out);
 
+// The median extent of the components of 4 pixels or more that are no line
+// work, leaving out those under a quarter of the extent-weighted median (the
+// specks of a dusty scan, the fragments of a blurred one): about a
+// character's size. 0 when there are none.
+int64_t typicalExtent(const std::vector<Component>& components);
+
 // Dust-sized: at most (S / 12)^2 pixels for the typical extent S. A full stop
 // or a middle dot is larger, and so is each voicing mark of が.
 bool isDustSized(const Component& c, int64_t typical);

@@ -25,6 +25,7 @@ struct ReadLine {
     std::vector<ReadChar> chars;
     int32_t rubyOf = -1;  // a ruby line: the index of the line it glosses; else -1
     int32_t block = 0;    // the block (a column of a page set in several) it lies in, from 0 in reading order
+    bool vertical = false;  // a column of vertical text (a page may mix both, direction_regions.h)
 };
 
 struct ReadPage {

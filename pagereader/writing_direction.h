@@ -13,6 +13,7 @@
 #define NOKARI_PAGEREADER_WRITING_DIRECTION_H
 
 #include <cstdint>
+#include <vector>
 
 #include "page_types.h"
 
@@ -34,9 +35,22 @@ struct DirectionLayout {
 
 // The layout measures of the page's ink (dark on light, as given).
 DirectionLayout measureLayout(const InkImage& ink);
+// The same of the components `members` (indices into `components`) alone;
+// with `typical` given (> 0) whole characters and gaps are measured in it
+// rather than in the median extent of the members.
+DirectionLayout measureLayout(const std::vector<Component>& components, const std::vector<int32_t>& members,
+                              int64_t typical = 0);
 
-// Whether a page of that layout is set in vertical columns: the first
-// rule of kDirectionRules that applies decides.
+// What the first rule of kDirectionRules that applies says: vertical
+// columns or horizontal lines, and whether the gaps told it (not too few
+// characters, nor gaps alike both ways).
+struct DirectionReading {
+    bool vertical = false;
+    bool told = false;
+};
+DirectionReading readDirection(const DirectionLayout& layout);
+
+// Whether a page of that layout is set in vertical columns.
 bool layoutIsVertical(const DirectionLayout& layout);
 
 }  // namespace nokari::page

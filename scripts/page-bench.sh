@@ -59,6 +59,7 @@ if command -v tesseract >/dev/null 2>&1; then
   langs="$(tesseract --list-langs 2>/dev/null)"
   grep -qx jpn <<<"$langs" || missing+=(tesseract-ocr-jpn)
   grep -qx jpn_vert <<<"$langs" || missing+=(tesseract-ocr-jpn-vert)
+  grep -qx osd <<<"$langs" || missing+=(tesseract-ocr-osd)
 fi
 for module in PIL:python3-pil numpy:python3-numpy scipy:python3-scipy Levenshtein:python3-levenshtein \
               matplotlib:python3-matplotlib fontTools:python3-fonttools; do

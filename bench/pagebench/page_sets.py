@@ -42,6 +42,36 @@ def text_pages(sentences, per_setting, sizes=SIZES, faces=tuple(typeset.FACES)):
     return pages, len(sentences)
 
 
+MIXED_SET = "mixed-direction"
+
+
+def mixed_pages(sentences, per_setting, sizes=SIZES, faces=tuple(typeset.FACES)):
+    """The pages that mix both directions, (name, layout, face, size,
+    vertical paragraphs, horizontal paragraphs): per face and size
+    `per_setting` of them, the layouts in turn, texts of their own."""
+    drawable = typeset.covered(typeset.FACES[f] for f in faces) | {" "}
+    sentences = [s for s in sentences if all(c in drawable for c in s)]
+    settings = [(face, size, k) for face in faces for size in sizes for k in range(per_setting)]
+    columns = typeset.page_texts(sentences, len(settings), TEXT_SEED + 2, True)
+    lines = typeset.page_texts(sentences, len(settings), TEXT_SEED + 3, False)
+    pages = []
+    for n, ((face, size, k), vertical, horizontal) in enumerate(zip(settings, columns, lines)):
+        layout = typeset.MIXED_LAYOUTS[n % len(typeset.MIXED_LAYOUTS)]
+        pages.append((f"m-{face.replace(' ', '')}-{size}-{k}-{layout}", layout, face, size, vertical, horizontal))
+    return pages
+
+
+def make_mixed_page(job):
+    """Draws one mixed page; its Page is filed under the direction of its
+    main block (the columns but in the sidebar layout)."""
+    (name, layout, face, size, vertical, horizontal), folder = job
+    image, truth = typeset.set_mixed_page(vertical, horizontal, face, size, layout)
+    dpi = round(size * 72 / 10.5)
+    path = os.path.join(folder, name + ".png")
+    image.save(path, dpi=(dpi, dpi))
+    return [Page(name, MIXED_SET, layout != "sidebar", face, size, path, truth)]
+
+
 def make_text_page(job):
     """Draws one clean page and its degraded copies; answers their Pages."""
     (name, vertical, face, size, paragraphs), folder = job

@@ -4,7 +4,11 @@ thread: `nokari read` (its dictionaries from NOKARI_DATA_DIR) and Tesseract
 OMP_THREAD_LIMIT=1). Each run answers the text and the CPU seconds of the
 process (loading included). nokari is told each page's direction
 (`--vertical`, `--direction horizontal`), or with NOKARI_DIRECTION "auto"
-finds it itself (`--direction auto`); Tesseract is always told."""
+finds it itself (`--direction auto`); Tesseract is always told. A page
+that mixes both directions cannot be told one: nokari reads it with
+`--direction auto` in either mode, Tesseract with its own page layout
+analysis with orientation and script detection (psm 1, of psm 1 and 3 the better on
+such pages) and both its Japanese models (jpn+jpn_vert)."""
 import functools
 import os
 import subprocess
@@ -26,21 +30,23 @@ def knows_direction(nokari):
     return b"--direction" in shown
 
 
-def command(tool, image, vertical, nokari):
+def command(tool, image, vertical, nokari, mixed=False):
     if tool == "nokari":
-        if NOKARI_DIRECTION == "auto":
+        if NOKARI_DIRECTION == "auto" or mixed:
             return [nokari, "read", image, "--direction", "auto"]
         if vertical:
             return [nokari, "read", image, "--vertical"]
         return [nokari, "read", image] + (["--direction", "horizontal"] if knows_direction(nokari) else [])
+    if mixed:
+        return ["tesseract", image, "-", "-l", "jpn+jpn_vert", "--psm", "1"]
     language, psm = ("jpn_vert", "5") if vertical else ("jpn", "6")
     return ["tesseract", image, "-", "-l", language, "--psm", psm]
 
 
-def read(tool, image, vertical, nokari, data_dir):
+def read(tool, image, vertical, nokari, data_dir, mixed=False):
     """(text, cpu_seconds, exit_status) of one reading."""
     env = dict(os.environ, OMP_THREAD_LIMIT="1", NOKARI_DATA_DIR=data_dir, LC_ALL="C.UTF-8")
-    process = subprocess.Popen(command(tool, image, vertical, nokari), stdout=subprocess.PIPE,
+    process = subprocess.Popen(command(tool, image, vertical, nokari, mixed), stdout=subprocess.PIPE,
                                stderr=subprocess.DEVNULL, env=env)
     out = process.stdout.read()
     process.stdout.close()
@@ -60,7 +66,7 @@ def versions(nokari):
 
 
 # What the pages and the peer's readings depend on besides this code.
-PACKAGES = ["tesseract-ocr", "tesseract-ocr-jpn", "tesseract-ocr-jpn-vert", "poppler-utils", "python3-pil",
+PACKAGES = ["tesseract-ocr", "tesseract-ocr-jpn", "tesseract-ocr-jpn-vert", "tesseract-ocr-osd", "poppler-utils", "python3-pil",
             "libraqm0", "libharfbuzz0b", "libfreetype6", "python3-numpy", "python3-scipy", "fonts-vlgothic",
             "fonts-hanazono", "maint-guide-ja", "debian-edu-doc-ja"]
 

@@ -64,6 +64,8 @@ def main():
     texts, usable = page_sets.text_pages(sentences, per_setting)
     with multiprocessing.Pool(args.jobs) as pool:
         pages = [p for made in pool.map(page_sets.make_text_page, [(t, folder) for t in texts]) for p in made]
+        mixed = page_sets.mixed_pages(sentences, per_setting)
+        pages += [p for made in pool.map(page_sets.make_mixed_page, [(m, folder) for m in mixed]) for p in made]
     if args.part == "test":
         pages += page_sets.make_pdf_pages(folder, per_pdf)
     for page in pages:
@@ -78,7 +80,8 @@ def main():
     results = []
     started = time.time()
     with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
-        futures = {pool.submit(readers.read, tool, page.image, page.vertical, args.nokari, args.data): (page, tool)
+        futures = {pool.submit(readers.read, tool, page.image, page.vertical, args.nokari, args.data,
+                               page.set == page_sets.MIXED_SET): (page, tool)
                    for page, tool in tasks}
         for done, future in enumerate(concurrent.futures.as_completed(futures), 1):
             page, tool = futures[future]

@@ -126,3 +126,78 @@ def set_page(paragraphs, face, size, vertical):
         else:
             draw.text((margin, margin + i * pitch), line, font=font, fill=0, anchor="la")
     return image, "\n".join(lines)
+
+
+# Pages that mix both directions, each block set as above.
+MIXED_LAYOUTS = ["titled-columns", "sidebar", "note-beside"]
+MIXED_GAP = 2.0  # ems between blocks of different direction
+
+
+def _lines_of(paragraphs, font, direction, limit, count):
+    lines = []
+    for paragraph in paragraphs:
+        lines += break_lines(paragraph, lambda text: font.getlength(text, direction=direction) <= limit)
+        if len(lines) >= count:
+            break
+    return lines[:count]
+
+
+def set_mixed_page(vertical_paragraphs, horizontal_paragraphs, face, size, layout):
+    """A page of blocks in both directions and its true text, block by
+    block in reading order (columns right to left, lines top to bottom):
+      titled-columns  a horizontal title line across the top, vertical
+                      columns under it, a horizontal caption of two lines
+                      at the foot (read title, columns, caption);
+      sidebar         horizontal lines with a vertical sidebar of three
+                      columns to their right (lines, then the sidebar);
+      note-beside     vertical columns with a horizontal note of shorter
+                      lines to their left (columns, then the note).
+    Blocks stand MIXED_GAP ems apart, ink to ink (closing marks hung at a
+    line's end included)."""
+    font = ImageFont.truetype(FACES[face], size, layout_engine=ImageFont.Layout.RAQM)
+    margin, gap = round(MARGIN * size), round(MIXED_GAP * size)
+    column_pitch, line_pitch = round(COLUMN_PITCH * size), round(LINE_PITCH * size)
+
+    def columns_size(lines):
+        """Width and height of a block of columns."""
+        return column_pitch * (len(lines) - 1) + size, max(round(font.getlength(l, direction="ttb")) for l in lines)
+
+    def lines_size(lines):
+        return max(round(font.getlength(l, direction="ltr")) for l in lines), line_pitch * (len(lines) - 1) + size
+
+    if layout == "titled-columns":
+        columns = _lines_of(vertical_paragraphs, font, "ttb", 16 * size, 8)
+        body_w, body_h = columns_size(columns)
+        title = _lines_of(horizontal_paragraphs, font, "ltr", body_w - size, 1)
+        caption = _lines_of(horizontal_paragraphs[1:] or horizontal_paragraphs, font, "ltr", body_w - size, 2)
+        title_h, caption_h = lines_size(title)[1], lines_size(caption)[1]
+        blocks = [(margin, margin, False, title), (margin, margin + title_h + gap, True, columns),
+                  (margin, margin + title_h + gap + body_h + gap, False, caption)]
+        width = 2 * margin + max(body_w, lines_size(title)[0], lines_size(caption)[0])
+        height = 2 * margin + title_h + body_h + caption_h + 2 * gap
+    elif layout == "sidebar":
+        lines = _lines_of(horizontal_paragraphs, font, "ltr", 20 * size, 10)
+        body_w, body_h = lines_size(lines)
+        side = _lines_of(vertical_paragraphs, font, "ttb", body_h - size, 3)
+        side_w, side_h = columns_size(side)
+        blocks = [(margin, margin, False, lines), (margin + body_w + gap, margin, True, side)]
+        width, height = 2 * margin + body_w + gap + side_w, 2 * margin + max(body_h, side_h)
+    else:
+        columns = _lines_of(vertical_paragraphs, font, "ttb", 16 * size, 8)
+        body_w, body_h = columns_size(columns)
+        note = _lines_of(horizontal_paragraphs, font, "ltr", 8 * size, 6)
+        note_w, note_h = lines_size(note)
+        blocks = [(margin + note_w + gap, margin, True, columns), (margin, margin, False, note)]
+        width, height = 2 * margin + note_w + gap + body_w, 2 * margin + max(body_h, note_h)
+    image = Image.new("L", (width, height), 255)
+    draw = ImageDraw.Draw(image)
+    truth = []
+    for x, y, vertical, lines in blocks:
+        block_w = columns_size(lines)[0] if vertical else 0
+        for i, line in enumerate(lines):
+            if vertical:
+                draw.text((x + block_w - size - i * column_pitch, y), line, font=font, fill=0, direction="ttb")
+            else:
+                draw.text((x, y + i * line_pitch), line, font=font, fill=0, anchor="la")
+        truth += lines
+    return image, "\n".join(truth)

@@ -43,5 +43,27 @@ class LineBreaking(unittest.TestCase):
                           numpy.asarray(degrade.degrade(page, "dust", 8, 24))).all())
 
 
+@unittest.skipIf(typeset is None or not os.path.exists(typeset.FACES["VL Gothic"] if typeset else ""),
+                 "Pillow or VL Gothic is not installed")
+class MixedPages(unittest.TestCase):
+    def test_blocks_stand_apart_and_the_truth_reads_them_in_order(self):
+        columns = [typeset.upright("春の朝は早く起きて、山の上まで歩いた。とても気持ちがよかった。" * 4)]
+        lines = ["今日は天気がよいので、友達と公園へ行きました。" * 10, "東京駅でコーヒーを買った。" * 3]
+        size = 24
+        for layout, across, blocks in [("titled-columns", False, [1, 8, 2]), ("sidebar", True, [10, 3]),
+                                       ("note-beside", True, [8, 6])]:
+            image, truth = typeset.set_mixed_page(columns, lines, "VL Gothic", size, layout)
+            self.assertEqual(len(truth.split("\n")), sum(blocks), layout)
+            # The widest blank runs between ink, across the page (columns)
+            # or down it (rows): one fewer than the blocks, each 2 em or more.
+            ink = numpy.asarray(image) < 128
+            used = numpy.flatnonzero(ink.any(axis=0 if across else 1))
+            gaps = sorted(numpy.diff(used) - 1, reverse=True)[:len(blocks) - 1]
+            for gap in gaps:
+                self.assertGreaterEqual(gap, typeset.MIXED_GAP * size, layout)
+        first = truth.split("\n")[0]
+        self.assertTrue(columns[0].startswith(first), "note-beside reads the columns first")
+
+
 if __name__ == "__main__":
     unittest.main()

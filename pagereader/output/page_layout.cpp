@@ -66,6 +66,7 @@ std::vector<LayoutBlock> layoutOf(const NokariPage& page) {
         if (line.rubyOf >= 0) continue;
         LayoutLine out{};
         out.box = line.box;
+        out.vertical = line.vertical != 0;
         LayoutWord word{};
         NokariPageBox pendingSpace{};
         bool spaceSeen = false;

@@ -34,6 +34,7 @@ struct LayoutLine {
     std::vector<LayoutWord> words;
     std::vector<NokariPageBox> spaces;  // spaces[i] lies between words[i] and words[i + 1]
     std::string text;                   // the words joined by single spaces
+    bool vertical = false;              // a column of vertical text
 };
 
 struct LayoutBlock {

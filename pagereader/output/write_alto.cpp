@@ -2,6 +2,10 @@
 // TextLine > String (a word, WC its confidence 0..1) with SP between words
 // and a Glyph per character (GC).
 //
+// A line set in the other direction than its page (a horizontal heading
+// over vertical columns) names its direction, one of the two LayoutTags of
+// the header, in TAGREFS.
+//
 // Positions are in pixels (MeasurementUnit "pixel"): HPOS, VPOS the top
 // left corner, WIDTH and HEIGHT the size. Ids number the pages of the
 // document from 1 and the elements within each page from 1.
@@ -44,8 +48,11 @@ public:
         for (const LayoutBlock& b : page != nullptr ? layoutOf(*page) : std::vector<LayoutBlock>{}) {
             out += "        <TextBlock ID=\"block_" + p + "_" + std::to_string(++block) + "\"" + position(b.box) + ">\n";
             for (const LayoutLine& l : b.lines) {
+                const char* tag = l.vertical == (page->vertical != 0) ? ""
+                                  : l.vertical                        ? " TAGREFS=\"vertical\""
+                                                                      : " TAGREFS=\"horizontal\"";
                 out += "          <TextLine ID=\"line_" + p + "_" + std::to_string(++line) + "\"" + position(l.box) +
-                       ">\n";
+                       tag + ">\n";
                 for (size_t w = 0; w < l.words.size(); ++w) {
                     if (w > 0) {
                         const NokariPageBox& gap = l.spaces[w - 1];
@@ -100,6 +107,10 @@ private:
             "      </ocrProcessingStep>\n"
             "    </OCRProcessing>\n"
             "  </Description>\n"
+            "  <Tags>\n"
+            "    <LayoutTag ID=\"horizontal\" LABEL=\"horizontal lines\"/>\n"
+            "    <LayoutTag ID=\"vertical\" LABEL=\"vertical columns\"/>\n"
+            "  </Tags>\n"
             "  <Layout>\n";
         return out;
     }

@@ -41,15 +41,14 @@ public:
         int block = 0;
         int line = 0;
         int word = 0;
-        const char* direction = page != nullptr && page->vertical ? " textangle 90;" : "";
         for (const LayoutBlock& b : page != nullptr ? layoutOf(*page) : std::vector<LayoutBlock>{}) {
             const std::string id = p + "_" + std::to_string(++block);
             out += "   <div class=\"ocr_carea\" id=\"block_" + id + "\" title=\"" + bbox(b.box) + "\">\n";
             out += "    <p class=\"ocr_par\" id=\"par_" + id + "\" lang=\"jpn\" title=\"" + bbox(b.box) + "\">\n";
             for (const LayoutLine& l : b.lines) {
                 out += "     <span class=\"ocr_line\" id=\"line_" + p + "_" + std::to_string(++line) + "\" title=\"" +
-                       bbox(l.box) + ";" + direction + " x_size " +
-                       std::to_string(page->vertical ? l.box.right - l.box.left : l.box.bottom - l.box.top) + "\">";
+                       bbox(l.box) + ";" + (l.vertical ? " textangle 90;" : "") + " x_size " +
+                       std::to_string(l.vertical ? l.box.right - l.box.left : l.box.bottom - l.box.top) + "\">";
                 for (size_t w = 0; w < l.words.size(); ++w) {
                     const LayoutWord& lw = l.words[w];
                     if (w > 0) out += " ";

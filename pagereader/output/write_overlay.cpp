@@ -69,9 +69,9 @@ WriteStatus writeOverlay(const NokariPage* page, const NokariImage& image, const
     cairo_set_font_face(cr, face);
     cairo_set_line_width(cr, 1.0);
     if (page != nullptr) {
-        const bool vertical = page->vertical != 0;
         for (int32_t l = 0; l < page->lineCount; ++l) {
             const NokariPageLine& line = page->lines[l];
+            const bool vertical = line.vertical != 0;
             cairo_set_source_rgb(cr, 0.1, 0.3, 0.95);
             drawBox(cr, line.box);
             for (int32_t i = 0; i < line.charCount; ++i) {

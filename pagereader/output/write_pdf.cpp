@@ -52,7 +52,7 @@ void drawTextLayer(cairo_t* cr, const NokariPage& page, double descent) {
     for (int32_t l = 0; l < page.lineCount; ++l) {
         const NokariPageLine& line = page.lines[l];
         if (line.rubyOf >= 0) continue;
-        const bool vertical = page.vertical != 0;
+        const bool vertical = line.vertical != 0;
         const double size = vertical ? line.box.right - line.box.left : line.box.bottom - line.box.top;
         for (int32_t i = 0; i < line.charCount; ++i) {
             const NokariPageBox& b = line.chars[i].box;

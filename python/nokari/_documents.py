@@ -47,7 +47,7 @@ class _CPageOf:
                 out.secondGapFlag = int(c.second_gap_flag)
             self._chars.append(chars)
             self._lines[i] = PageLine(PageBox(*line.box), len(line.chars), chars,
-                                      -1 if line.ruby_of is None else line.ruby_of, line.block)
+                                      -1 if line.ruby_of is None else line.ruby_of, line.block, int(line.vertical))
         self.page = CPage(page.width, page.height, page.threshold, int(page.vertical), len(page.lines), self._lines)
 
 

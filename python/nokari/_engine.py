@@ -163,7 +163,7 @@ def _page_of(lib: Native, page: CPage) -> Page:
         chars = tuple(_char_of(line.chars[j]) for j in range(line.charCount))
         ruby_of = int(line.rubyOf) if line.rubyOf >= 0 else None
         lines.append(Line(Box(line.box.left, line.box.top, line.box.right, line.box.bottom), chars, ruby_of,
-                          int(line.block)))
+                          int(line.block), bool(line.vertical)))
     size = lib.page_text(byref(page), None, 0)
     buffer = ctypes.create_string_buffer(size + 1)
     lib.page_text(byref(page), buffer, size + 1)

@@ -67,7 +67,7 @@ class PageChar(Structure):
 
 class PageLine(Structure):
     _fields_ = [("box", PageBox), ("charCount", c_int32), ("chars", POINTER(PageChar)), ("rubyOf", c_int32),
-                ("block", c_int32)]
+                ("block", c_int32), ("vertical", c_int32)]
 
 
 class Page(Structure):

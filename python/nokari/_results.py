@@ -77,6 +77,7 @@ class Line:
     chars: Tuple[Char, ...]
     ruby_of: Optional[int] = None
     block: int = 0  # the block (a column of a page set in several), from 0 in reading order
+    vertical: bool = False  # a column of vertical text (a page read with direction "auto" may mix both)
 
     @property
     def text(self) -> str:

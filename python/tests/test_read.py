@@ -222,6 +222,9 @@ def test_pages_agree_with_the_command_line(engine, image):
     assert got_lines == want_lines
     assert [list(line.box) for line in page.lines] == [line["box"] for line in expected["lines"]]
     assert [line.block for line in page.lines] == [line["block"] for line in expected["lines"]]
+    # A line names its direction in JSON only where it differs from its page's.
+    assert [line.vertical for line in page.lines] == [line.get("vertical", expected["vertical"])
+                                                     for line in expected["lines"]]
 
 
 @pytest.mark.parametrize("vertical", [False, True], ids=["horizontal set", "vertical set"])

@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -396,6 +397,66 @@ TEST_F(CliFormats, HocrAndAltoParseBackToTheTextAndBoxes) {
     EXPECT_EQ(attribute(pages[1], "title"), "image \"" + kPage + "\"; bbox 0 0 704 252; ppageno 0");
     EXPECT_EQ(attribute(pages[1], "id"), "page_2");
     xmlFreeDoc(doc);
+}
+
+TEST_F(CliFormats, EachLineOfAMixedPageNamesItsDirectionWhereItDiffersFromThePage) {
+    // A horizontal line as the title over vertical columns, 60 pixels apart.
+    const GreyImage title = pngPage(kExamples + "/horizontal-line.png");
+    const GreyImage columns = pngPage(kVertical);
+    ASSERT_GT(title.width, 0);
+    ASSERT_GT(columns.width, 0);
+    GreyImage page;
+    page.width = std::max(title.width, columns.width);
+    page.height = title.height + 60 + columns.height;
+    page.pixels.assign(static_cast<size_t>(page.width) * page.height, 255);
+    for (int32_t y = 0; y < title.height; ++y) {
+        std::copy_n(&title.pixels[static_cast<size_t>(y) * title.width], title.width,
+                    &page.pixels[static_cast<size_t>(y) * page.width]);
+    }
+    for (int32_t y = 0; y < columns.height; ++y) {
+        std::copy_n(&columns.pixels[static_cast<size_t>(y) * columns.width], columns.width,
+                    &page.pixels[static_cast<size_t>(title.height + 60 + y) * page.width]);
+    }
+    const std::string path = dir_ + "/mixed.png";
+    std::string error;
+    ASSERT_TRUE(nokari::page::writeGreyPng(page, path, &error)) << error;
+    auto with = [&](const char* format) {
+        const Outcome r = run({"read", path, "--format", format});
+        EXPECT_EQ(r.exitCode, 0) << format << ": " << r.err;
+        return r.out;
+    };
+    // JSON: a vertical page whose first line, the title, says it is not.
+    const json doc = json::parse(with("json"));
+    const json& read = doc["pages"][0];
+    EXPECT_EQ(read["vertical"], true);
+    ASSERT_GE(read["lines"].size(), 2u);
+    EXPECT_EQ(read["lines"][0]["text"], "東京駅でコーヒーを買った。");
+    EXPECT_EQ(read["lines"][0].value("vertical", true), false);
+    for (size_t l = 1; l < read["lines"].size(); ++l) EXPECT_FALSE(read["lines"][l].contains("vertical")) << l;
+    // hOCR turns each column, not the title; ALTO tags the title.
+    xmlDocPtr hocr = parseXml(with("hocr"));
+    ASSERT_NE(hocr, nullptr);
+    const std::vector<xmlNodePtr> hocrLines = nodes(hocr, "//h:span[@class='ocr_line']");
+    ASSERT_EQ(hocrLines.size(), read["lines"].size());
+    for (size_t l = 0; l < hocrLines.size(); ++l) {
+        EXPECT_EQ(attribute(hocrLines[l], "title").find("textangle 90") != std::string::npos, l > 0) << l;
+    }
+    xmlFreeDoc(hocr);
+    const std::string altoText = with("alto");
+    xmlDocPtr alto = parseXml(altoText);
+    ASSERT_NE(alto, nullptr);
+    const std::vector<xmlNodePtr> altoLines = nodes(alto, "//a:TextLine");
+    ASSERT_EQ(altoLines.size(), read["lines"].size());
+    EXPECT_EQ(attribute(altoLines[0], "TAGREFS"), "horizontal");
+    for (size_t l = 1; l < altoLines.size(); ++l) EXPECT_EQ(attribute(altoLines[l], "TAGREFS"), "") << l;
+    EXPECT_EQ(nodes(alto, "//a:Tags/a:LayoutTag[@ID='horizontal']").size(), 1u);
+    xmlFreeDoc(alto);
+    // The same lines and boxes in every layout.
+    EXPECT_EQ(linesOfHocr(with("hocr")), linesOfJson(with("json")));
+    EXPECT_EQ(linesOfAlto(altoText), linesOfJson(with("json")));
+    // Told the direction, the whole page is read in it.
+    const Outcome told = run({"read", path, "--direction", "vertical", "--json"});
+    EXPECT_EQ(told.out.find("\"vertical\":false"), std::string::npos) << told.out;
 }
 
 TEST_F(CliFormats, TsvHasTheCommonColumnsAndTheWordsOfEachLine) {

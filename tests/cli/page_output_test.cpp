@@ -63,9 +63,9 @@ TEST(PageOutput, WordsLinesAndBlocksOfAPage) {
         charOf('d', {50, 10, 60, 31}, {{'d', 0}})};
     const std::vector<NokariPageChar> second = {charOf('x', {100, 10, 110, 30}, {{'x', 0}})};
     const NokariPageLine lines[] = {
-        {{10, 0, 14, 4}, 1, ruby.data(), 1, 0},
-        {{10, 10, 60, 31}, 5, first.data(), -1, 0},
-        {{100, 10, 110, 30}, 1, second.data(), -1, 1},
+        {{10, 0, 14, 4}, 1, ruby.data(), 1, 0, 0},
+        {{10, 10, 60, 31}, 5, first.data(), -1, 0, 0},
+        {{100, 10, 110, 30}, 1, second.data(), -1, 1, 0},
     };
     const NokariPage page{200, 100, 128, 0, 3, lines, 0};
     const std::vector<LayoutBlock> blocks = layoutOf(page);

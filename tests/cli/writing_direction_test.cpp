@@ -62,6 +62,11 @@ TEST(WritingDirection, RulesInOrder) {
         EXPECT_EQ(layoutIsVertical(r.layout), r.vertical)
             << r.layout.characters << " " << r.layout.across << " " << r.layout.down;
     }
+    // Told by the gaps, or the default of too few characters or no clear direction.
+    EXPECT_FALSE(readDirection({5, 100, 0.1}).told);
+    EXPECT_TRUE(readDirection({200, 0.1, 0.6}).told);
+    EXPECT_TRUE(readDirection({200, 0.8, 0.2}).told);
+    EXPECT_FALSE(readDirection({200, 0.5, 0.6}).told);
 }
 
 }  // namespace

@@ -462,6 +462,10 @@ std::string pageJson(const std::string& file, int32_t number, const NokariPage& 
         out += "{\"box\":" + boxJson(line.box) + ",\"text\":" + jsonString(lineText) +
                ",\"block\":" + std::to_string(line.block);
         if (line.rubyOf >= 0) out += ",\"rubyOf\":" + std::to_string(line.rubyOf);
+        // A page may mix both directions: a line names its own when it differs.
+        if ((line.vertical != 0) != (page.vertical != 0)) {
+            out += line.vertical ? ",\"vertical\":true" : ",\"vertical\":false";
+        }
         out += ",\"chars\":[";
         for (int c = 0; c < line.charCount; ++c) {
             if (c > 0) out += ",";
