@@ -1,6 +1,7 @@
 // denoise.cpp - the noise estimate, the noise rules and the speck cleanup.
 #include "denoise.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace nokari::page {
@@ -58,11 +59,18 @@ const NoiseRule kNoiseRules[] = {
 NoiseEstimate estimateNoise(const InkImage& ink) {
     NoiseEstimate noise;
     noise.area = int64_t{ink.width} * ink.height;
+    const int32_t w = ink.width;
+    const std::vector<uint8_t> blank(static_cast<size_t>(std::max(w, 0)), 0);
     for (int32_t y = 0; y < ink.height; ++y) {
-        const uint8_t* row = ink.pixels.data() + static_cast<size_t>(y) * ink.width;
-        for (int32_t x = 0; x < ink.width; ++x) {
+        const uint8_t* row = ink.pixels.data() + static_cast<size_t>(y) * w;
+        const uint8_t* up = y > 0 ? row - w : blank.data();
+        const uint8_t* down = y + 1 < ink.height ? row + w : blank.data();
+        for (int32_t x = 0; x < w; ++x) {
             if (row[x] == 0) continue;
             ++noise.ink;
+            // Most ink has ink beside, above or below it: seen without the
+            // page's edges in the way.
+            if (up[x] != 0 || down[x] != 0 || (x > 0 && row[x - 1] != 0) || (x + 1 < w && row[x + 1] != 0)) continue;
             if (inkAround(ink, x, y) != 0) continue;
             ++noise.lone;
             if (blankRing(ink, x, y)) ++noise.farLone;

@@ -82,7 +82,7 @@ PaperLevels estimatePaper(const GreyView& grey) {
         for (auto& h : histograms) h.fill(0);
         const int32_t y0 = static_cast<int32_t>(int64_t{j} * grey.height / paper.rows);
         const int32_t y1 = static_cast<int32_t>(int64_t{j + 1} * grey.height / paper.rows);
-        for (int32_t y = y0; y < y1; y += 2) {
+        for (int32_t y = y0; y < y1; y += kPaperRowStep) {
             const uint8_t* row = grey.row(y);
             for (int32_t x = 0; x < grey.width; x += 2) ++histograms[static_cast<size_t>(tileOf[x])][row[x]];
         }

@@ -29,7 +29,7 @@ struct PaperLevels {
 
 // Tiles of about a twelfth of the page's shorter side (at least
 // kMinPaperTile pixels), each level the kPaperPercentile-th percentile of
-// the tile's pixels on every second row and column.
+// the pixels of the tile sampled on every kPaperRowStep-th row, every second column.
 PaperLevels estimatePaper(const GreyView& grey);
 
 // How the levels spread: their range, the largest step between tiles side
@@ -55,6 +55,7 @@ GreyImage flattenPaper(const GreyView& grey, const PaperLevels& paper);
 inline constexpr int32_t kMinPaperTile = 32;
 inline constexpr int32_t kPaperTilesAcross = 12;  // on the shorter side
 inline constexpr int32_t kPaperPercentile = 90;
+inline constexpr int32_t kPaperRowStep = 4;  // rows sampled: every fourth, and every second column
 // The rules' thresholds, in grey levels.
 inline constexpr int32_t kPaperVaries = 20;      // range below this: one level
 inline constexpr int32_t kPaperDarkest = 96;     // a tile darker: not paper
