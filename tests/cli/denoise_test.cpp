@@ -136,6 +136,42 @@ TEST(PaperRules, OnlyPaperThatDarkensGraduallyIsFlattened) {
     }
 }
 
+TEST(PaperRules, FlatteningDividesByTheLevelBetweenTileCentres) {
+    // Two tiles side by side, of levels 128 and 255, over a page of grey 128
+    // 8 pixels wide: their centres fall between pixels 1 and 2 and between
+    // 5 and 6; outside them the level stays the outer tile's.
+    PaperLevels paper;
+    paper.columns = 2;
+    paper.rows = 1;
+    paper.level = {128, 255};
+    const GreyImage grey{8, 2, std::vector<uint8_t>(16, 128)};
+    const GreyImage flat = flattenPaper(grey, paper);
+    // Levels 128, 128, 143.9, 175.6, 207.4, 239.1, 255, 255 (an eighth, three
+    // eighths ... of the way); 128 * 255 / level, rounded.
+    const std::vector<uint8_t> row = {255, 255, 227, 186, 157, 136, 128, 128};
+    for (int32_t y = 0; y < 2; ++y) {
+        EXPECT_EQ(std::vector<uint8_t>(flat.pixels.begin() + 8 * y, flat.pixels.begin() + 8 * y + 8), row) << y;
+    }
+}
+
+TEST(PaperRules, ATilesLevelIsItsPaperThoughInkCoversMostOfIt) {
+    // Two tiles of 32 x 32: the left one ink (grey 30) on its top 24 rows
+    // and paper of 200 below, the right one paper of 240 with ink on every
+    // third row.
+    GreyImage g{64, 32, std::vector<uint8_t>(64 * 32)};
+    for (int32_t y = 0; y < 32; ++y) {
+        for (int32_t x = 0; x < 64; ++x) {
+            const bool ink = x < 32 ? y < 24 : y % 3 == 0;
+            g.pixels[static_cast<size_t>(y) * 64 + x] = ink ? 30 : x < 32 ? 200 : 240;
+        }
+    }
+    const PaperLevels paper = estimatePaper(g);
+    ASSERT_EQ(paper.columns, 2);
+    ASSERT_EQ(paper.rows, 1);
+    EXPECT_EQ(paper.at(0, 0), 200);
+    EXPECT_EQ(paper.at(1, 0), 240);
+}
+
 TEST(Denoise, LoneSpecksGoPinHolesFillAndHairlinesStay) {
     InkImage ink = inkFromArt({
         "..........................",
