@@ -139,7 +139,7 @@ BinarisedPage binarisePage(const GreyView& grey, int32_t threshold) {
         }
     }
     const int32_t first = threshold >= 0 ? threshold : otsuThreshold(page);
-    if (first < 0) return out;
+    if (first < 0 || (!flat.pixels.empty() && !flatPageHoldsInk(page, first))) return out;
     out.ink = binarise(page, first);
     out.threshold = first;
     const Cleanup cleanup = chooseCleanup(estimateNoise(out.ink), page);

@@ -129,6 +129,29 @@ bool paperIsUneven(const PaperSpread& spread, const char** rule) {
     return false;
 }
 
+bool flatPageHoldsInk(const GreyView& flat, int32_t threshold) {
+    int64_t dark = 0;
+    int64_t darkSum = 0;
+    int64_t light = 0;
+    int64_t lightSum = 0;
+    for (int32_t y = 0; y < flat.height; ++y) {
+        const uint8_t* row = flat.row(y);
+        for (int32_t x = 0; x < flat.width; ++x) {
+            if (row[x] < threshold) {
+                ++dark;
+                darkSum += row[x];
+            } else {
+                ++light;
+                lightSum += row[x];
+            }
+        }
+    }
+    if (dark == 0 || light == 0) return dark != 0;
+    const double contrast = static_cast<double>(lightSum) / static_cast<double>(light) -
+                            static_cast<double>(darkSum) / static_cast<double>(dark);
+    return contrast >= kFlatInkContrast;
+}
+
 GreyImage flattenPaper(const GreyView& grey, const PaperLevels& paper) {
     GreyImage out;
     out.width = grey.width;

@@ -52,6 +52,12 @@ bool paperIsUneven(const PaperSpread& spread, const char** rule = nullptr);
 // in integers.
 GreyImage flattenPaper(const GreyView& grey, const PaperLevels& paper);
 
+// Whether a flattened page holds ink at `threshold`: the pixels below it are
+// on average at least kFlatInkContrast levels darker than those at or above
+// it. A blank sheet under uneven light flattens to paper and its grain,
+// which a threshold would only split.
+bool flatPageHoldsInk(const GreyView& flat, int32_t threshold);
+
 inline constexpr int32_t kMinPaperTile = 32;
 inline constexpr int32_t kPaperTilesAcross = 12;  // on the shorter side
 inline constexpr int32_t kPaperPercentile = 90;
@@ -61,6 +67,7 @@ inline constexpr int32_t kPaperVaries = 20;      // range below this: one level
 inline constexpr int32_t kPaperDarkest = 96;     // a tile darker: not paper
 inline constexpr int32_t kPaperMaxStep = 16;     // a larger step: an edge, not light
 inline constexpr int32_t kPaperStepsInRange = 2;  // the range spans at least this many steps
+inline constexpr int32_t kFlatInkContrast = 48;
 
 }  // namespace nokari::page
 

@@ -271,6 +271,30 @@ TEST(Denoise, APageWhosePaperDarkensReadsRight) {
     EXPECT_EQ(binarisePage(lit, 200).ink.pixels, binarise(lit, 200).pixels);
 }
 
+// A blank sheet under uneven light, bare or with grain, flattens to paper:
+// no threshold of it is ink, so it is a blank page, not a page of specks.
+TEST(Denoise, ABlankSheetUnderUnevenLightIsBlank) {
+    for (const int32_t grain : {0, 24}) {
+        GreyImage sheet{600, 400, std::vector<uint8_t>(600 * 400)};
+        Lcg lcg{7};
+        for (int32_t y = 0; y < sheet.height; ++y) {
+            for (int32_t x = 0; x < sheet.width; ++x) {
+                const int32_t noise = grain == 0 ? 0 : static_cast<int32_t>(lcg.next() >> 16) % (2 * grain + 1) - grain;
+                const int32_t v = 230 - 100 * x / 599 + noise;  // 106 .. 254
+                sheet.pixels[static_cast<size_t>(y) * 600 + x] = static_cast<uint8_t>(v);
+            }
+        }
+        ASSERT_TRUE(paperIsUneven(paperSpread(estimatePaper(sheet)))) << grain;
+        const BinarisedPage b = binarisePage(sheet, -1);
+        EXPECT_EQ(b.threshold, -1) << grain;
+        EXPECT_TRUE(b.ink.pixels.empty()) << grain;
+        const RenderedPage nothing;
+        TruthRecogniser none(nothing, 128);
+        ReadPage read;
+        EXPECT_EQ(readGreyPage(sheet, ReadOptions{}, none, &read), kPageBlank) << grain;
+    }
+}
+
 // Clean pages meet neither gate: the ink is Otsu's, byte for byte.
 TEST(Denoise, CleanPagesKeepOtsusInk) {
     if (!exists(kGothic)) GTEST_SKIP() << "IPA Gothic not installed";
