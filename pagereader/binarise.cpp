@@ -1,6 +1,9 @@
 // binarise.cpp - Otsu's threshold and the ink image.
 #include "binarise.h"
 
+#include "denoise.h"
+#include "uneven_paper.h"
+
 #include <algorithm>
 #include <array>
 #include <vector>
@@ -61,30 +64,7 @@ InkImage binarise(const GreyView& grey, int32_t threshold) {
     return ink;
 }
 
-bool looksGrainy(const InkImage& ink) {
-    int64_t inkPixels = 0;
-    int64_t lone = 0;
-    for (int32_t y = 0; y < ink.height; ++y) {
-        for (int32_t x = 0; x < ink.width; ++x) {
-            if (ink.at(x, y) == 0) continue;
-            ++inkPixels;
-            bool neighbour = false;
-            for (int32_t dy = -1; dy <= 1 && !neighbour; ++dy) {
-                for (int32_t dx = -1; dx <= 1; ++dx) {
-                    const int32_t nx = x + dx;
-                    const int32_t ny = y + dy;
-                    if ((dx != 0 || dy != 0) && nx >= 0 && ny >= 0 && nx < ink.width && ny < ink.height &&
-                        ink.at(nx, ny) != 0) {
-                        neighbour = true;
-                        break;
-                    }
-                }
-            }
-            lone += neighbour ? 0 : 1;
-        }
-    }
-    return lone >= 64 && lone * 50 >= inkPixels;
-}
+bool looksGrainy(const InkImage& ink) { return isGrainy(estimateNoise(ink)); }
 
 InkImage majorityOf3x3(const InkImage& ink) {
     InkImage out;
@@ -146,14 +126,29 @@ GreyImage binomialBlur3x3(const GreyView& grey) {
 
 BinarisedPage binarisePage(const GreyView& grey, int32_t threshold) {
     BinarisedPage out;
-    const int32_t first = threshold >= 0 ? threshold : otsuThreshold(grey);
-    if (first < 0) return out;
-    out.ink = binarise(grey, first);
+    // Under Otsu's threshold, paper that darkens across the page is divided
+    // out first (uneven_paper.h); a threshold given is one of the page's own
+    // grey levels.
+    GreyImage flat;
+    GreyView page = grey;
+    if (threshold < 0) {
+        const PaperLevels paper = estimatePaper(grey);
+        if (paperIsUneven(paperSpread(paper))) {
+            flat = flattenPaper(grey, paper);
+            page = flat;
+        }
+    }
+    const int32_t first = threshold >= 0 ? threshold : otsuThreshold(page);
+    if (first < 0 || (!flat.pixels.empty() && !flatPageHoldsInk(page, first))) return out;
+    out.ink = binarise(page, first);
     out.threshold = first;
-    if (!looksGrainy(out.ink)) return out;
+    const Cleanup cleanup = chooseCleanup(estimateNoise(out.ink), page);
+    if (cleanup == Cleanup::kClearSpecks) clearSpecksAndPinholes(out.ink);
+    if (cleanup != Cleanup::kSmoothGrain) return out;
     // Each image is freed before the next is made.
     out.ink = InkImage{};
-    GreyImage smooth = binomialBlur3x3(grey);
+    GreyImage smooth = binomialBlur3x3(page);
+    flat = GreyImage{};
     const int32_t second = threshold >= 0 ? threshold : otsuThreshold(smooth);
     out.threshold = second >= 0 ? second : first;
     out.ink = binarise(smooth, out.threshold);

@@ -1,5 +1,5 @@
 // binarise.h - stage 1: grey page to ink, Otsu's threshold or a fixed one,
-// with grain smoothed away.
+// with uneven paper flattened and specks and grain cleared.
 #ifndef NOKARI_PAGEREADER_BINARISE_H
 #define NOKARI_PAGEREADER_BINARISE_H
 
@@ -36,11 +36,15 @@ struct BinarisedPage {
     int32_t threshold = -1;  // the threshold used; -1: the page is one grey level
 };
 
-// The page's ink at `threshold` (-1: Otsu's). Grain (a noisy scan or photo)
-// is smoothed away first by blurring the grey page, which keeps strokes as
-// thin as the grain, and then, where lone specks still remain, by the
-// majority of each 3 x 3 neighbourhood of the ink. A page of one grey level
-// under Otsu has no ink and threshold -1.
+// The page's ink at `threshold` (-1: Otsu's). Under Otsu's threshold, paper
+// that darkens gradually is divided out first (uneven_paper.h). Then the
+// noise rules (denoise.h) choose: a speckled 1-bit page loses its lone
+// specks and pin holes pixel by pixel; grain (a noisy grey scan or photo)
+// is smoothed away by blurring the grey page, which keeps strokes as thin
+// as the grain, and then, where lone specks still remain, by the majority
+// of each 3 x 3 neighbourhood of the ink. A clean page keeps the ink of its
+// threshold. A page of one grey level under Otsu has no ink and threshold
+// -1.
 BinarisedPage binarisePage(const GreyView& grey, int32_t threshold);
 
 }  // namespace nokari::page
