@@ -27,11 +27,16 @@ bool holdsKanji(const std::vector<uint16_t>& codes) {
     return false;
 }
 
+int64_t typicalThickness(const RubyCandidateLine& line) {
+    return line.charThickness > 0 ? line.charThickness : line.box.height();
+}
+
 bool isRubyOf(const RubyCandidateLine& ruby, const RubyCandidateLine& base, bool vertical) {
     if (ruby.block != base.block) return false;
     const int64_t rubyThickness = ruby.box.height();
     const int64_t baseThickness = base.box.height();
-    if (rubyThickness <= 0 || rubyThickness * 100 > baseThickness * 65) return false;
+    const int64_t rubyChars = typicalThickness(ruby);
+    if (rubyThickness <= 0 || rubyChars * 100 > typicalThickness(base) * 65) return false;
     // The gap from the ruby to its line; boxes may overlap by a little.
     const int64_t gap = vertical ? int64_t{ruby.box.top} - base.box.bottom : int64_t{base.box.top} - ruby.box.bottom;
     if (gap * 2 > baseThickness || gap * 2 < -rubyThickness) return false;

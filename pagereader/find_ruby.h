@@ -22,11 +22,14 @@ struct RubyCandidateLine {
     Box box;
     int32_t block = 0;
     std::vector<uint16_t> codes;
+    // The median thickness of its characters' ink (0: unknown, the box's
+    // thickness stands in). A speck beside a line widens its box, not this.
+    int32_t charThickness = 0;
 };
 
 // For every line, the index of the line whose ruby it is, or -1. Line i is
 // the ruby of line i + 1 (the next in reading order, of the same block) when
-// it is at most 0.65 as thick, lies on the ruby side of it (above in
+// its characters are at most 0.65 as thick as that line's, lies on the ruby side of it (above in
 // horizontal text, after it along line space's y in vertical text, the
 // page's right) at most half its thickness away, does not reach past its
 // ends by more than its thickness, holds kana in at least three of every

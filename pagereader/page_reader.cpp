@@ -82,7 +82,12 @@ int32_t readInkPage(InkImage ink, const ReadOptions& options, CharRecogniser& re
         RubyCandidateLine candidate;
         candidate.box = line.box;
         candidate.block = lines.blockOfLine[l];
-        for (const LineChar& c : chars) candidate.codes.push_back(c.code);
+        std::vector<int32_t> thicknesses;
+        for (const LineChar& c : chars) {
+            candidate.codes.push_back(c.code);
+            if (c.code != 0x0020 && c.code != 0x3000) thicknesses.push_back(c.lineSpaceBox.height());
+        }
+        if (!thicknesses.empty()) candidate.charThickness = medianOf(std::move(thicknesses));
         rubyCandidates.push_back(std::move(candidate));
         before.clear();
         for (size_t k = chars.size() > kContextCarried ? chars.size() - kContextCarried : 0; k < chars.size(); ++k) {

@@ -52,6 +52,20 @@ TEST(FindRuby, SmallKanaCloseOnTheRubySideOfALineWithKanji) {
     }
 }
 
+TEST(FindRuby, JudgesThicknessByTheCharactersNotASpeckWidenedBox) {
+    // A full-size line above a line whose box a speck below it stretched to
+    // 64 pixels: by their characters (40 against 40) neither is the other's ruby.
+    RubyCandidateLine first = line({30, 52, 300, 92}, u"とうきょうの");
+    first.charThickness = 40;
+    RubyCandidateLine base = line({20, 96, 420, 160}, u"東京の大学で勉強する");
+    base.charThickness = 40;
+    EXPECT_EQ(findRuby({first, base}, false), (std::vector<int32_t>{-1, -1}));
+    // Real ruby keeps its place: characters 18 thick beside 40.
+    RubyCandidateLine ruby = line({30, 76, 300, 94}, u"とうきょう");
+    ruby.charThickness = 18;
+    EXPECT_EQ(findRuby({ruby, base}, false), (std::vector<int32_t>{1, -1}));
+}
+
 TEST(FindRuby, NeedsKanjiInTheLineItGlosses) {
     const std::vector<int32_t> rubyOf =
         findRuby({line({30, 76, 300, 96}, u"ちいさな"), line(kBase, u"ひらがなだけのぎょう")}, false);
