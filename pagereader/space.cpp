@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <utility>
 
 #include "scripts.h"
 
@@ -40,9 +42,8 @@ constexpr int64_t kDigitCellPercent = 45;
 constexpr int64_t kUntoldWordGapPercent = 40;
 
 bool isDigit(uint16_t code) { return code >= '0' && code <= '9'; }
-bool isAlphanumeric(uint16_t code) {
-    return isDigit(code) || (code >= 'A' && code <= 'Z') || (code >= 'a' && code <= 'z');
-}
+bool isLetter(uint16_t code) { return (code >= 'A' && code <= 'Z') || (code >= 'a' && code <= 'z'); }
+bool isAlphanumeric(uint16_t code) { return isDigit(code) || isLetter(code); }
 
 int64_t twiceCentreDistance(const Box& a, const Box& b) {
     return (int64_t{b.left} + b.right) - (int64_t{a.left} + a.right);
@@ -56,7 +57,7 @@ int64_t letterAdvance(const std::vector<int64_t>& twiceDistances) {
     for (const int64_t d : twiceDistances) {
         if (d * 100 < lower * kLatinCentrePercent) letters.push_back(d);
     }
-    return medianOf(std::move(letters));
+    return letters.empty() ? lower : medianOf(std::move(letters));
 }
 
 // Whether two centres `twiceDistance` apart stand a whole number (at least
@@ -66,8 +67,6 @@ bool onGrid(int64_t twiceDistance, int64_t twiceAdvance) {
     const int64_t off = twiceDistance - whole * twiceAdvance;
     return std::abs(off) * 100 <= twiceAdvance * kGridTolerancePercent;
 }
-
-bool isLetter(uint16_t code) { return (code >= 'A' && code <= 'Z') || (code >= 'a' && code <= 'z'); }
 
 // The ink's edges, doubled, of a character of proportional Latin text in a
 // line of em `em`: a digit beside no letter widened to its cell.
@@ -84,17 +83,18 @@ std::pair<int64_t, int64_t> twiceProportionalEdges(const LineChar& c, uint16_t b
 // Spaces between the words of Latin text, between two half-width
 // characters, measured against the line's half-width advance a (half its
 // kana and kanji advance, with two such pairs or more; else the median
-// distance of neighbouring half-width characters' centres, with three such
-// pairs or more; else, beside Japanese text, half the pitch). The line's
-// Latin text is monospaced when its neighbouring letters' and digits'
-// centres stand on a grid of a (see onGrid): there a space stands where the centres are at least
-// 1.45 a apart and the inks at least 0.6 a, so that the narrow letters of a
-// word ("ll", "1.") stay together. Proportional text sets its letters by
-// their own widths, a word space narrower than a cell (about a quarter to
-// two fifths of an em): there a space stands where the inks are at least
-// 0.27 em apart, a digit counted as wide as its cell. With fewer than two
-// pairs to tell the two apart, a space stands where monospaced text has
-// one or the inks are at least 0.4 em apart.
+// distance of neighbouring half-width characters' centres that stand no
+// word space apart, with three such pairs or more; else, beside Japanese
+// text, half the pitch). The line's Latin text is monospaced when its
+// neighbouring letters' and digits' centres stand on a grid of a (see
+// onGrid): there a space stands where the centres are at least 1.45 a
+// apart and the inks at least 0.6 a, so that the narrow letters of a word
+// ("ll", "1.") stay together. Proportional text sets its letters by their
+// own widths and a word space narrower than a cell (about a quarter to two
+// fifths of an em): there a space stands where the inks are at least
+// 0.27 em apart, a digit beside a digit or a mark counted as wide as its
+// cell. With fewer than two pairs to tell the two apart, a space stands
+// where monospaced text has one or the inks are at least 0.4 em apart.
 // Between a half-width character and a kana or kanji, print sets a space
 // or none, so the ink decides: a space stands where the inks are at least
 // 0.43 pitch apart (without a space, the gap reached that only beside the
