@@ -21,7 +21,7 @@ constexpr int64_t kLatinGapPercent = 60;
 constexpr int64_t kMixedGapPercent = 43;
 // Pairs of half-width neighbours needed to measure their own advance.
 constexpr size_t kMinLatinPairs = 3;
-// A line's Latin text is monospaced when at least kGridSharePercent of its
+// A run of Latin text is monospaced when at least kGridSharePercent of its
 // pairs of neighbouring letters and digits stand a whole number of
 // advances apart, give or take kGridTolerancePercent of one (marks are left
 // out: a monospaced face may set its full stop off the middle of its cell);
@@ -60,12 +60,23 @@ int64_t letterAdvance(const std::vector<int64_t>& twiceDistances) {
     return letters.empty() ? lower : medianOf(std::move(letters));
 }
 
+enum class Face { kUntold, kMonospaced, kProportional };
+
 // Whether two centres `twiceDistance` apart stand a whole number (at least
 // one) of advances apart, give or take kGridTolerancePercent of one.
 bool onGrid(int64_t twiceDistance, int64_t twiceAdvance) {
     const int64_t whole = std::max<int64_t>(1, (2 * twiceDistance + twiceAdvance) / (2 * twiceAdvance));
     const int64_t off = twiceDistance - whole * twiceAdvance;
     return std::abs(off) * 100 <= twiceAdvance * kGridTolerancePercent;
+}
+
+// How Latin text whose neighbouring letters' and digits' centres stand
+// `twiceDistances` apart is set.
+Face faceOf(const std::vector<int64_t>& twiceDistances, int64_t twiceAdvance) {
+    if (twiceDistances.size() < kMinGridPairs) return Face::kUntold;
+    size_t gridded = 0;
+    for (const int64_t d : twiceDistances) gridded += onGrid(d, twiceAdvance) ? 1 : 0;
+    return gridded * 100 >= twiceDistances.size() * kGridSharePercent ? Face::kMonospaced : Face::kProportional;
 }
 
 // The ink's edges, doubled, of a character of proportional Latin text in a
@@ -85,11 +96,12 @@ std::pair<int64_t, int64_t> twiceProportionalEdges(const LineChar& c, uint16_t b
 // kana and kanji advance, with two such pairs or more; else the median
 // distance of neighbouring half-width characters' centres that stand no
 // word space apart, with three such pairs or more; else, beside Japanese
-// text, half the pitch). The line's Latin text is monospaced when its
+// text, half the pitch). A run of Latin text is monospaced when its
 // neighbouring letters' and digits' centres stand on a grid of a (see
-// onGrid): there a space stands where the centres are at least 1.45 a
-// apart and the inks at least 0.6 a, so that the narrow letters of a word
-// ("ll", "1.") stay together. Proportional text sets its letters by their
+// onGrid; a run with fewer than two such pairs is told by the line's):
+// there a space stands where the centres are at least 1.45 a apart and the
+// inks at least 0.6 a, so that the narrow letters of a word ("ll", "1.")
+// stay together. Proportional text sets its letters by their
 // own widths and a word space narrower than a cell (about a quarter to two
 // fifths of an em): there a space stands where the inks are at least
 // 0.27 em apart, a digit beside a digit or a mark counted as wide as its
@@ -122,10 +134,23 @@ std::vector<LineChar> withWordSpaces(const std::vector<LineChar>& chars, const L
         twiceAdvance = m.pitch;
     }
     if (twiceAdvance <= 0) return chars;
-    size_t gridded = 0;
-    for (const int64_t d : twiceLetterDistances) gridded += onGrid(d, twiceAdvance) ? 1 : 0;
-    const bool told = twiceLetterDistances.size() >= kMinGridPairs;
-    const bool monospaced = told && gridded * 100 >= twiceLetterDistances.size() * kGridSharePercent;
+    // Each run of half-width characters is told by its own letters, or,
+    // with too few of them, by the line's.
+    std::vector<Face> faceAt(chars.size(), Face::kUntold);
+    const Face lineFace = faceOf(twiceLetterDistances, twiceAdvance);
+    for (size_t start = 0; start < chars.size();) {
+        size_t end = start + 1;
+        while (end < chars.size() && isAsciiForm(chars[start].code) && isAsciiForm(chars[end].code)) ++end;
+        std::vector<int64_t> run;
+        for (size_t i = start + 1; i < end; ++i) {
+            if (isAlphanumeric(chars[i - 1].code) && isAlphanumeric(chars[i].code)) {
+                run.push_back(twiceCentreDistance(chars[i - 1].lineSpaceBox, chars[i].lineSpaceBox));
+            }
+        }
+        const Face face = run.size() >= kMinGridPairs ? faceOf(run, twiceAdvance) : lineFace;
+        for (size_t i = start; i < end; ++i) faceAt[i] = face;
+        start = end;
+    }
     const int64_t em = twiceAdvance;  // twice the half-width advance
     std::vector<LineChar> out;
     for (size_t i = 0; i < chars.size(); ++i) {
@@ -147,7 +172,8 @@ std::vector<LineChar> withWordSpaces(const std::vector<LineChar>& chars, const L
                                             twiceProportionalEdges(chars[i - 1], here, em).second;
                 const bool byGap = twiceInkGap * 100 >= 2 * em * kWordGapPercent;
                 const bool byWideGap = twiceInkGap * 100 >= 2 * em * kUntoldWordGapPercent;
-                spaced = !told ? byCells || byWideGap : monospaced ? byCells : byGap;
+                const Face face = faceAt[i];
+                spaced = face == Face::kUntold ? byCells || byWideGap : face == Face::kMonospaced ? byCells : byGap;
             } else {
                 spaced = twiceGap * 100 >= int64_t{m.pitch} * 2 * kMixedGapPercent;
             }

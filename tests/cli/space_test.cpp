@@ -81,6 +81,11 @@ TEST(WordSpaces, MonospacedAndProportionalLatinAreSpacedAsAReaderSeesThem) {
          "表のA Bです"},
         {"too few to tell, narrow", kana(u"表の", 0) + std::vector<Ink>{{'A', 84, 98}, {'B', 110, 122}} + kana(u"です", 130),
          "表のABです"},
+        // Each run by its own letters: "ill" on the grid, "What" not.
+        {"a monospaced run beside a proportional one",
+         std::vector<Ink>{{'i', 8, 12}, {'l', 28, 32}, {'l', 48, 52}} + kana(u"との", 60) +
+             std::vector<Ink>{{'W', 144, 164}, {'h', 166, 176}, {'a', 178, 188}, {'t', 190, 196}} + kana(u"です", 200),
+         "illとのWhatです"},
         {"Japanese text", kana(u"日本語の", 0) + kana(u"文章", 170), "日本語の文章"},
     };
     for (const Row& row : rows) EXPECT_EQ(spaced(row.line), row.expected) << row.what;
