@@ -19,8 +19,11 @@ namespace {
 constexpr int64_t kLatinCentrePercent = 145;
 constexpr int64_t kLatinGapPercent = 60;
 constexpr int64_t kMixedGapPercent = 43;
-// Pairs of half-width neighbours needed to measure their own advance.
+// Pairs of half-width neighbours needed to measure their own advance, and
+// how far apart, against the lower median, neighbours stand a word space
+// apart.
 constexpr size_t kMinLatinPairs = 3;
+constexpr int64_t kWordSpaceDistancePercent = 180;
 // A run of Latin text is monospaced when at least kGridSharePercent of its
 // pairs of neighbouring letters and digits stand a whole number of
 // advances apart, give or take kGridTolerancePercent of one (marks are left
@@ -37,8 +40,9 @@ constexpr size_t kMinGridPairs = 2;
 constexpr int64_t kWordGapPercent = 27;
 constexpr int64_t kDigitCellPercent = 45;
 // Without kMinGridPairs to tell, a space stands where monospaced text has
-// one, or where the inks are at least kUntoldWordGapPercent of an em apart:
-// wider than the letter gaps of monospaced faces, beside i and 1 too.
+// one, or, where the kana and kanji measure the em, where the inks are at
+// least kUntoldWordGapPercent of it apart: wider than the letter gaps of
+// monospaced faces, beside i and 1 too.
 constexpr int64_t kUntoldWordGapPercent = 40;
 
 bool isDigit(uint16_t code) { return code >= '0' && code <= '9'; }
@@ -50,12 +54,14 @@ int64_t twiceCentreDistance(const Box& a, const Box& b) {
 }
 
 // The median distance of neighbours' centres, doubled, leaving out those a
-// word space apart: the median of those under 1.45 times the lower median.
+// word space apart: the median of those under kWordSpaceDistancePercent of
+// the lower median (a monospaced face's full stop, off the middle of its
+// cell, stands 0.8 and 1.2 cells from its neighbours).
 int64_t letterAdvance(const std::vector<int64_t>& twiceDistances) {
     const int64_t lower = medianOf(twiceDistances, true);
     std::vector<int64_t> letters;
     for (const int64_t d : twiceDistances) {
-        if (d * 100 < lower * kLatinCentrePercent) letters.push_back(d);
+        if (d * 100 < lower * kWordSpaceDistancePercent) letters.push_back(d);
     }
     return letters.empty() ? lower : medianOf(std::move(letters));
 }
@@ -96,7 +102,8 @@ std::pair<int64_t, int64_t> twiceProportionalEdges(const LineChar& c, uint16_t b
 // kana and kanji advance, with two such pairs or more; else the median
 // distance of neighbouring half-width characters' centres that stand no
 // word space apart, with three such pairs or more; else, beside Japanese
-// text, half the pitch). A run of Latin text is monospaced when its
+// text, half the pitch) and its em, 2 a (at least the pitch where letters
+// alone measure a). A run of Latin text is monospaced when its
 // neighbouring letters' and digits' centres stand on a grid of a (see
 // onGrid; a run with fewer than two such pairs is told by the line's):
 // there a space stands where the centres are at least 1.45 a apart and the
@@ -106,7 +113,8 @@ std::pair<int64_t, int64_t> twiceProportionalEdges(const LineChar& c, uint16_t b
 // fifths of an em): there a space stands where the inks are at least
 // 0.27 em apart, a digit beside a digit or a mark counted as wide as its
 // cell. With fewer than two pairs to tell the two apart, a space stands
-// where monospaced text has one or the inks are at least 0.4 em apart.
+// where monospaced text has one or, beside kana and kanji, where the inks
+// are at least 0.4 em apart.
 // Between a half-width character and a kana or kanji, print sets a space
 // or none, so the ink decides: a space stands where the inks are at least
 // 0.43 pitch apart (without a space, the gap reached that only beside the
@@ -151,7 +159,9 @@ std::vector<LineChar> withWordSpaces(const std::vector<LineChar>& chars, const L
         for (size_t i = start; i < end; ++i) faceAt[i] = face;
         start = end;
     }
-    const int64_t em = twiceAdvance;  // twice the half-width advance
+    // Twice the half-width advance; measured by letters alone, at least the
+    // pitch (the line's height): narrow letters ("Illinois") stand close.
+    const int64_t em = twiceKana > 0 ? twiceAdvance : std::max<int64_t>(twiceAdvance, m.pitch);
     std::vector<LineChar> out;
     for (size_t i = 0; i < chars.size(); ++i) {
         const uint16_t before = i > 0 ? chars[i - 1].code : 0;
@@ -173,7 +183,8 @@ std::vector<LineChar> withWordSpaces(const std::vector<LineChar>& chars, const L
                 const bool byGap = twiceInkGap * 100 >= 2 * em * kWordGapPercent;
                 const bool byWideGap = twiceInkGap * 100 >= 2 * em * kUntoldWordGapPercent;
                 const Face face = faceAt[i];
-                spaced = face == Face::kUntold ? byCells || byWideGap : face == Face::kMonospaced ? byCells : byGap;
+                const bool untold = face == Face::kUntold;
+                spaced = untold ? byCells || (twiceKana > 0 && byWideGap) : face == Face::kMonospaced ? byCells : byGap;
             } else {
                 spaced = twiceGap * 100 >= int64_t{m.pitch} * 2 * kMixedGapPercent;
             }
