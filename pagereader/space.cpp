@@ -108,9 +108,9 @@ std::pair<int64_t, int64_t> twiceProportionalEdges(const LineChar& c, uint16_t b
 // onGrid; a run with fewer than two such pairs is told by the line's):
 // there a space stands where the centres are at least 1.45 a apart and the
 // inks at least 0.6 a, so that the narrow letters of a word ("ll", "1.")
-// stay together. Proportional text sets its letters by their
-// own widths and a word space narrower than a cell (about a quarter to two
-// fifths of an em): there a space stands where the inks are at least
+// stay together. Proportional text sets its letters by their own widths
+// and a word space narrower than a cell (about a quarter to two fifths of
+// an em): there a space stands where the inks are at least
 // 0.27 em apart, a digit beside a digit or a mark counted as wide as its
 // cell. With fewer than two pairs to tell the two apart, a space stands
 // where monospaced text has one or, beside kana and kanji, where the inks
