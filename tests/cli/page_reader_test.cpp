@@ -461,6 +461,54 @@ TEST(ReadPage, WordsOfLatinTextAreSpaced) {
     EXPECT_EQ(space.box.right, read.lines[0].chars[6].box.left);
 }
 
+// The text with the spaces beside a non-ASCII character left out: print
+// sets one between Latin and Japanese text or none.
+std::string latinSpaced(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == ' ') {
+            const bool asciiBefore = i > 0 && static_cast<unsigned char>(text[i - 1]) < 0x80;
+            const bool asciiAfter = i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) < 0x80;
+            if (!asciiBefore || !asciiAfter) continue;
+        }
+        out.push_back(text[i]);
+    }
+    return out;
+}
+
+TEST(ReadPage, LatinWordsAreSpacedInProportionalAndMonospacedFacesAndJapaneseIsNot) {
+    // Drawn as print sets them, without extra spacing: IPA PGothic and IPAex
+    // Gothic set Latin by its letters' widths (the word space about a
+    // quarter em), IPA Gothic in half-width cells; digits are in fixed cells
+    // in all three (the 1 of "11" stands far from its neighbour). The j of
+    // "fox jumps" hooks under the x: their boxes stand too close at 20 px.
+    const std::vector<std::u32string> lines = {
+        U"the quick brown fox runs over the lazy dog", U"表の this is a test of 11 new rows です",
+        U"GIMP 2.4.2 の Script-Fu コンソール", U"設定は /usr/share/doc にあります", U"GIMP の 11 月 1.5 倍",
+        U"日本語の文章に空白はありません"};
+    const char* faces[] = {"/usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf", kExGothic, kGothic};
+    for (const char* face : faces) {
+        if (!exists(face)) continue;
+        for (const int32_t size : {20, 32}) {
+            RenderOptions o;
+            o.fontPath = face;
+            o.pixelSize = size;
+            o.spacing = 0;
+            RenderedPage page;
+            std::string error;
+            ASSERT_TRUE(renderText(lines, o, &page, &error)) << error;
+            TruthRecogniser truth(page, 128);
+            const ReadPage read = readAt128(page.image, truth);
+            std::string want;
+            for (const std::u32string& line : lines) {
+                for (const char32_t c : line) appendUtf8(want, c);
+                want += "\n";
+            }
+            EXPECT_EQ(latinSpaced(pageText(read)), latinSpaced(want)) << face << " at " << size << " px";
+        }
+    }
+}
+
 TEST(ReadPage, WithFewLettersTheKanaAndKanjiAdvanceMeasuresTheirSpaces) {
     if (!exists(kGothic)) GTEST_SKIP() << "IPA Gothic not installed";
     // At 32 px the pitch, which the ink's height sets, is 29 pixels against

@@ -1,8 +1,13 @@
 // page_turn_test.cpp - turning the ink by quarters and mapping boxes back;
-// the mean score that tells a turned page.
+// the rules that tell a reading of a turned page from one of text.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "language_model.h"
 #include "page_turn.h"
+#include "user_words.h"
 
 namespace nokari::page {
 namespace {
@@ -43,42 +48,117 @@ TEST(PageTurn, EveryPixelMapsBackToWhereItWasBeforeTheTurn) {
     EXPECT_EQ(turnInk(corner, 1).at(1, 0), 1);
 }
 
-TEST(PageTurn, APoorReadingIsSuspectAndATurnMustReadClearlyBetter) {
-    struct Row {
-        double upright;
-        double turned;
-        bool suspect;
-        bool kept;
-    };
-    const Row rows[] = {
-        {63.5, 40, false, true},   // the worst upright page of the benchmark: read once
-        {79.9, 30, false, true},
-        {80, 60, true, true},
-        {150, 131, true, false},   // 19 better: not enough
-        {150, 130, true, true},
-        {150, 160, true, false},
-    };
-    for (const Row& row : rows) {
-        EXPECT_EQ(suspectTurned(row.upright), row.suspect) << row.upright;
-        EXPECT_EQ(turnReadsBetter(row.upright, row.turned), row.kept) << row.upright << " " << row.turned;
-    }
+// A look without the language model: `n` characters scoring `mean` on
+// average, `confident` of them confidently.
+ReadingLook look(int64_t n, double mean, double confident) {
+    ReadingLook l;
+    l.characters = n;
+    l.meanScore = mean;
+    l.confidentShare = confident;
+    return l;
 }
 
-TEST(PageTurn, MeanScoreCountsTheCharactersWithCandidates) {
+ReadingLook modelled(ReadingLook l, double rareKanji, double bits) {
+    l.modelled = true;
+    l.rareKanjiShare = rareKanji;
+    l.bitsPerChar = bits;
+    return l;
+}
+
+TEST(PageTurn, EachTextRuleDecidesItsRows) {
+    struct Row {
+        const char* rule;  // the rule that says "not text"; null: it looks like text
+        ReadingLook look;
+    };
+    const Row rows[] = {
+        {"no characters", look(0, 254, 0)},
+        // A horizontal page turned a quarter, read in lines: a few blocks of
+        // text taken for 鰯雛薪鱗 with fair scores.
+        {"rare kanji", modelled(look(4, 60, 0.25), 1.0, 23.8)},
+        {"rare kanji", modelled(look(300, 40, 0.8), 0.15, 5)},
+        // Blocks and specks read as 筆｝「 or ・「}}}}「■.
+        {"unlikely text", modelled(look(8, 36, 0.88), 0, 10.6)},
+        {"unlikely text", modelled(look(300, 40, 0.8), 0.14, 10)},
+        // Turned a half: wrong characters with poor scores.
+        {"poor scores", modelled(look(350, 125, 0.1), 0.1, 9)},
+        {"poor scores", look(350, 80, 0.6)},
+        {"few confident characters", look(350, 70, 0.2)},
+        // Without the model, four blocks of which two are confident.
+        {"few characters, unsure", look(4, 52, 0.5)},
+        {"few characters, unsure", look(15, 40, 0.74)},
+        // Upright pages: clean, grainy (salt and pepper) at 20 px, dusty.
+        {nullptr, modelled(look(350, 27, 0.96), 0, 3.9)},
+        {nullptr, modelled(look(361, 61, 0.36), 0.03, 7.05)},
+        {nullptr, modelled(look(350, 37, 0.85), 0.02, 6.8)},
+        {nullptr, look(350, 79.9, 0.25)},
+        // A title of a few characters that read well.
+        {nullptr, modelled(look(6, 20, 1.0), 0, 8)},
+        {nullptr, look(16, 40, 0.5)},
+    };
+    for (const Row& row : rows) {
+        const char* got = notTextRule(row.look);
+        EXPECT_STREQ(got == nullptr ? "text" : got, row.rule == nullptr ? "text" : row.rule)
+            << row.look.characters << " characters, mean " << row.look.meanScore;
+    }
+    EXPECT_EQ(textRuleNames().size(), 6u);
+}
+
+TEST(PageTurn, ATurnThatDoesNotReadAsTextEitherMustScoreClearlyBetter) {
+    EXPECT_TRUE(turnReadsBetter(150, 130));
+    EXPECT_FALSE(turnReadsBetter(150, 131));
+    EXPECT_FALSE(turnReadsBetter(150, 160));
+}
+
+ReadChar readChar(uint16_t code, int16_t score) {
+    ReadChar c;
+    c.code = code;
+    c.guess.count = 1;
+    c.guess.codes[0] = code;
+    c.guess.scores[0] = score;
+    return c;
+}
+
+ReadPage pageOf(const std::vector<std::vector<ReadChar>>& lines) {
     ReadPage page;
-    EXPECT_EQ(meanBestScore(page), 254.0);
-    ReadLine line;
-    ReadChar a;
-    a.guess.count = 2;
-    a.guess.scores[0] = 10;
-    a.guess.scores[1] = 200;
+    for (const std::vector<ReadChar>& chars : lines) {
+        ReadLine line;
+        line.chars = chars;
+        page.lines.push_back(line);
+    }
+    return page;
+}
+
+TEST(PageTurn, TheLookCountsTheCharactersWithCandidates) {
+    EXPECT_EQ(lookOf(ReadPage{}, nullptr).meanScore, 254.0);
     ReadChar space;  // no candidates
-    ReadChar b;
-    b.guess.count = 1;
-    b.guess.scores[0] = 30;
-    line.chars = {a, space, b};
-    page.lines.push_back(line);
-    EXPECT_EQ(meanBestScore(page), 20.0);
+    const ReadingLook l = lookOf(pageOf({{readChar(u'日', 10), space, readChar(u'本', 60)}, {readChar(u'語', 50)}}), nullptr);
+    EXPECT_EQ(l.characters, 3);
+    EXPECT_EQ(l.meanScore, 40.0);
+    EXPECT_DOUBLE_EQ(l.confidentShare, 2.0 / 3.0);
+    EXPECT_FALSE(l.modelled);
+}
+
+TEST(PageTurn, TheModelFindsRareKanjiAndUnlikelyText) {
+    lm::LanguageModel model;
+    std::string error;
+    ASSERT_TRUE(model.load(std::string(NOKARI_TEST_DATA_DIR) + "/" + lm::kModelFileName, &error)) << error;
+    const lm::UserWords words;
+    const lm::ContextModel context(&model, &words);
+    // What h-VLGothic-32-1 of the tuning part read as, turned a quarter, and
+    // a sentence of Japanese text.
+    const ReadingLook blocks = lookOf(pageOf({{readChar(u'鰯', 73), readChar(u'雛', 80)},
+                                              {readChar(u'薪', 75), readChar(u'鱗', 78)}}),
+                                      &context);
+    EXPECT_TRUE(blocks.modelled);
+    EXPECT_GE(blocks.rareKanjiShare, 0.5);
+    EXPECT_GT(blocks.bitsPerChar, kMaxBitsPerChar);
+    EXPECT_STREQ(notTextRule(blocks), "rare kanji");
+    std::vector<ReadChar> line;
+    for (char16_t c : std::u16string(u"パッケージをインストールする前に設定を確認します。")) line.push_back(readChar(c, 30));
+    const ReadingLook text = lookOf(pageOf({line}), &context);
+    EXPECT_EQ(text.rareKanjiShare, 0.0);
+    EXPECT_LT(text.bitsPerChar, kMaxBitsPerChar / 2);
+    EXPECT_TRUE(looksLikeText(text));
 }
 
 }  // namespace
