@@ -39,6 +39,8 @@ bool suspectTurned(double upright) { return upright >= kTurnSuspectScore; }
 
 bool turnReadsBetter(double upright, double turned) { return turned <= upright - kTurnMargin; }
 
+bool turnEndsSearch(double upright, double turned) { return !suspectTurned(turned) && turnReadsBetter(upright, turned); }
+
 double meanBestScore(const ReadPage& page) {
     double sum = 0;
     int64_t count = 0;
@@ -80,6 +82,7 @@ int32_t readPageAnyTurn(InkImage ink, const ReadOptions& options, CharRecogniser
             best = score;
             bestTurn = turn;
             bestPage = std::move(turned);
+            if (turnEndsSearch(upright, score)) break;
         }
     }
     if (bestTurn == 0 || !turnReadsBetter(upright, best)) return status;

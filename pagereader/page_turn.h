@@ -6,8 +6,10 @@
 // as wrong characters with poor scores. So a page whose characters score
 // kTurnSuspectScore or worse on average is read again turned by each other
 // quarter, and the reading that scores best is kept when it beats the
-// page as it stands by kTurnMargin or more. Pages that read well are read
-// once, as before. Boxes are given on the page as it came.
+// page as it stands by kTurnMargin or more. A page reads well in one turn
+// only: a turn that reads well (below kTurnSuspectScore) and is kept ends
+// the search, so a page upside down is read twice, not four times. Pages
+// that read well are read once, as before. Boxes are given on the page as it came.
 #ifndef NOKARI_PAGEREADER_PAGE_TURN_H
 #define NOKARI_PAGEREADER_PAGE_TURN_H
 
@@ -28,6 +30,9 @@ constexpr double kTurnMargin = 20.0;
 // turned page, and whether a turned reading that scores `turned` is kept.
 bool suspectTurned(double upright);
 bool turnReadsBetter(double upright, double turned);
+// Whether a turned reading that scores `turned` is kept without reading the
+// other turns.
+bool turnEndsSearch(double upright, double turned);
 
 // `ink` turned clockwise by `quarters` (0..3) quarter turns.
 InkImage turnInk(const InkImage& ink, int32_t quarters);

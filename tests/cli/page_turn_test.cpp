@@ -49,18 +49,21 @@ TEST(PageTurn, APoorReadingIsSuspectAndATurnMustReadClearlyBetter) {
         double turned;
         bool suspect;
         bool kept;
+        bool endsSearch;  // the other turns are not read
     };
     const Row rows[] = {
-        {63.5, 40, false, true},   // the worst upright page of the benchmark: read once
-        {79.9, 30, false, true},
-        {80, 60, true, true},
-        {150, 131, true, false},   // 19 better: not enough
-        {150, 130, true, true},
-        {150, 160, true, false},
+        {63.5, 40, false, true, true},   // the worst upright page of the benchmark: read once
+        {79.9, 30, false, true, true},
+        {80, 60, true, true, true},
+        {150, 131, true, false, false},  // 19 better: not enough
+        {150, 130, true, true, false},   // kept, but reads poorly too: the other turns are read
+        {150, 79.9, true, true, true},
+        {150, 160, true, false, false},
     };
     for (const Row& row : rows) {
         EXPECT_EQ(suspectTurned(row.upright), row.suspect) << row.upright;
         EXPECT_EQ(turnReadsBetter(row.upright, row.turned), row.kept) << row.upright << " " << row.turned;
+        EXPECT_EQ(turnEndsSearch(row.upright, row.turned), row.endsSearch) << row.upright << " " << row.turned;
     }
 }
 
