@@ -8,11 +8,23 @@
 namespace nokari::page {
 
 int32_t otsuThreshold(const GreyView& grey) {
-    std::array<int64_t, 256> histogram{};
+    // Four partial histograms: a page's ground is mostly one level, and
+    // counting every pixel into one would make each increment wait on the
+    // one before.
+    std::array<std::array<int64_t, 256>, 4> partial{};
     for (int32_t y = 0; y < grey.height; ++y) {
         const uint8_t* row = grey.row(y);
-        for (int32_t x = 0; x < grey.width; ++x) ++histogram[row[x]];
+        int32_t x = 0;
+        for (; x + 4 <= grey.width; x += 4) {
+            ++partial[0][row[x]];
+            ++partial[1][row[x + 1]];
+            ++partial[2][row[x + 2]];
+            ++partial[3][row[x + 3]];
+        }
+        for (; x < grey.width; ++x) ++partial[0][row[x]];
     }
+    std::array<int64_t, 256> histogram{};
+    for (int v = 0; v < 256; ++v) histogram[v] = partial[0][v] + partial[1][v] + partial[2][v] + partial[3][v];
     const int64_t total = int64_t{grey.width} * std::max(grey.height, 0);
     int levels = 0;
     for (int64_t count : histogram) levels += count > 0 ? 1 : 0;
@@ -62,26 +74,38 @@ InkImage binarise(const GreyView& grey, int32_t threshold) {
 }
 
 bool looksGrainy(const InkImage& ink) {
+    // A pixel is lone when no pixel of the rows above and below (each or-ed
+    // with its two neighbours) nor its left or right neighbour is ink.
+    const size_t width = static_cast<size_t>(std::max(ink.width, 0));
+    std::vector<uint8_t> spread[3];  // rows y-1, y, y+1 with each pixel or its neighbours
+    for (std::vector<uint8_t>& r : spread) r.assign(width, 0);
+    auto spreadRow = [&](int32_t y, std::vector<uint8_t>& out) {
+        if (y < 0 || y >= ink.height || width == 0) {
+            std::fill(out.begin(), out.end(), 0);
+            return;
+        }
+        const uint8_t* row = ink.pixels.data() + static_cast<size_t>(y) * width;
+        for (size_t x = 0; x < width; ++x) {
+            out[x] = static_cast<uint8_t>(row[x] | (x > 0 ? row[x - 1] : 0) | (x + 1 < width ? row[x + 1] : 0));
+        }
+    };
     int64_t inkPixels = 0;
     int64_t lone = 0;
+    spreadRow(-1, spread[0]);
+    spreadRow(0, spread[1]);
     for (int32_t y = 0; y < ink.height; ++y) {
-        for (int32_t x = 0; x < ink.width; ++x) {
-            if (ink.at(x, y) == 0) continue;
-            ++inkPixels;
-            bool neighbour = false;
-            for (int32_t dy = -1; dy <= 1 && !neighbour; ++dy) {
-                for (int32_t dx = -1; dx <= 1; ++dx) {
-                    const int32_t nx = x + dx;
-                    const int32_t ny = y + dy;
-                    if ((dx != 0 || dy != 0) && nx >= 0 && ny >= 0 && nx < ink.width && ny < ink.height &&
-                        ink.at(nx, ny) != 0) {
-                        neighbour = true;
-                        break;
-                    }
-                }
-            }
-            lone += neighbour ? 0 : 1;
+        spreadRow(y + 1, spread[2]);
+        const uint8_t* row = ink.pixels.data() + static_cast<size_t>(y) * width;
+        const uint8_t* above = spread[0].data();
+        const uint8_t* below = spread[2].data();
+        for (size_t x = 0; x < width; ++x) {
+            const uint8_t sides = static_cast<uint8_t>((x > 0 ? row[x - 1] : 0) | (x + 1 < width ? row[x + 1] : 0));
+            const bool isInk = row[x] != 0;
+            inkPixels += isInk;
+            lone += isInk && (above[x] | below[x] | sides) == 0;
         }
+        std::swap(spread[0], spread[1]);
+        std::swap(spread[1], spread[2]);
     }
     return lone >= 64 && lone * 50 >= inkPixels;
 }
