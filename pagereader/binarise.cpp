@@ -73,37 +73,55 @@ InkImage binarise(const GreyView& grey, int32_t threshold) {
     return ink;
 }
 
+namespace {
+
+// Each pixel of `row` or-ed with its left and right neighbours (none past
+// the row's ends) into `out`: every pixel's own value when `self`, else
+// only its neighbours'.
+void orNeighbours(const uint8_t* row, size_t width, bool self, uint8_t* out) {
+    if (width == 0) return;
+    if (width == 1) {
+        out[0] = self ? row[0] : 0;
+        return;
+    }
+    const uint8_t keep = self ? 0xFF : 0;
+    out[0] = static_cast<uint8_t>((row[0] & keep) | row[1]);
+    for (size_t x = 1; x + 1 < width; ++x) out[x] = static_cast<uint8_t>(row[x - 1] | (row[x] & keep) | row[x + 1]);
+    out[width - 1] = static_cast<uint8_t>(row[width - 2] | (row[width - 1] & keep));
+}
+
+}  // namespace
+
 bool looksGrainy(const InkImage& ink) {
     // A pixel is lone when no pixel of the rows above and below (each or-ed
     // with its two neighbours) nor its left or right neighbour is ink.
     const size_t width = static_cast<size_t>(std::max(ink.width, 0));
-    std::vector<uint8_t> spread[3];  // rows y-1, y, y+1 with each pixel or its neighbours
+    std::vector<uint8_t> spread[3];  // rows y-1, y, y+1, each pixel or-ed with its neighbours
     for (std::vector<uint8_t>& r : spread) r.assign(width, 0);
-    auto spreadRow = [&](int32_t y, std::vector<uint8_t>& out) {
-        if (y < 0 || y >= ink.height || width == 0) {
-            std::fill(out.begin(), out.end(), 0);
-            return;
-        }
-        const uint8_t* row = ink.pixels.data() + static_cast<size_t>(y) * width;
-        for (size_t x = 0; x < width; ++x) {
-            out[x] = static_cast<uint8_t>(row[x] | (x > 0 ? row[x - 1] : 0) | (x + 1 < width ? row[x + 1] : 0));
-        }
-    };
+    std::vector<uint8_t> sides(width, 0);
+    auto rowOf = [&](int32_t y) { return ink.pixels.data() + static_cast<size_t>(y) * width; };
+    if (ink.height > 0) orNeighbours(rowOf(0), width, true, spread[1].data());
     int64_t inkPixels = 0;
     int64_t lone = 0;
-    spreadRow(-1, spread[0]);
-    spreadRow(0, spread[1]);
     for (int32_t y = 0; y < ink.height; ++y) {
-        spreadRow(y + 1, spread[2]);
-        const uint8_t* row = ink.pixels.data() + static_cast<size_t>(y) * width;
+        if (y + 1 < ink.height) {
+            orNeighbours(rowOf(y + 1), width, true, spread[2].data());
+        } else {
+            std::fill(spread[2].begin(), spread[2].end(), 0);
+        }
+        const uint8_t* row = rowOf(y);
+        orNeighbours(row, width, false, sides.data());
         const uint8_t* above = spread[0].data();
         const uint8_t* below = spread[2].data();
+        int32_t rowInk = 0;
+        int32_t rowLone = 0;
         for (size_t x = 0; x < width; ++x) {
-            const uint8_t sides = static_cast<uint8_t>((x > 0 ? row[x - 1] : 0) | (x + 1 < width ? row[x + 1] : 0));
-            const bool isInk = row[x] != 0;
-            inkPixels += isInk;
-            lone += isInk && (above[x] | below[x] | sides) == 0;
+            const int32_t isInk = row[x] != 0;
+            rowInk += isInk;
+            rowLone += isInk & ((above[x] | below[x] | sides[x]) == 0);
         }
+        inkPixels += rowInk;
+        lone += rowLone;
         std::swap(spread[0], spread[1]);
         std::swap(spread[1], spread[2]);
     }
