@@ -41,6 +41,47 @@ bool turnReadsBetter(double upright, double turned) { return turned <= upright -
 
 bool turnEndsSearch(double upright, double turned) { return !suspectTurned(turned) && turnReadsBetter(upright, turned); }
 
+bool turnGivenUp(double uprightTrial, double turnedTrial) { return !turnReadsBetter(uprightTrial, turnedTrial); }
+
+namespace {
+
+// What a recogniser answers for every cell of a turn given up: the reading
+// ends at once (its cells go unrecognised) and is dropped.
+constexpr int32_t kTurnGivenUpStatus = 0x7001;
+
+// Passes recognitions on and scores the first `trial` of them; given the
+// page's trial, a turn whose trial scores no better answers
+// kTurnGivenUpStatus from then on.
+class TrialRecogniser : public CharRecogniser {
+public:
+    TrialRecogniser(CharRecogniser& inner, int32_t trial, const double* uprightTrial)
+        : inner_(inner), trial_(trial), uprightTrial_(uprightTrial) {}
+
+    int32_t recognise(const PackedGlyph& glyph, bool vertical, CharGuess* guess) override {
+        if (givenUp_) return kTurnGivenUpStatus;
+        const int32_t status = inner_.recognise(glyph, vertical, guess);
+        if (status != 0 || count_ >= trial_) return status;
+        sum_ += guess->count > 0 ? guess->scores[0] : 254.0;
+        if (++count_ == trial_ && uprightTrial_ != nullptr && turnGivenUp(*uprightTrial_, mean())) {
+            givenUp_ = true;
+            return kTurnGivenUpStatus;
+        }
+        return status;
+    }
+    int32_t count() const { return count_; }
+    double mean() const { return count_ > 0 ? sum_ / count_ : 254.0; }
+
+private:
+    CharRecogniser& inner_;
+    const int32_t trial_;
+    const double* uprightTrial_;
+    int32_t count_ = 0;
+    double sum_ = 0;
+    bool givenUp_ = false;
+};
+
+}  // namespace
+
 double meanBestScore(const ReadPage& page) {
     double sum = 0;
     int64_t count = 0;
@@ -59,17 +100,23 @@ int32_t readPageAnyTurn(InkImage ink, const ReadOptions& options, CharRecogniser
     if (quarters != nullptr) *quarters = 0;
     if (!options.findTurn) return readInkPage(std::move(ink), options, recogniser, page);
     const InkImage kept = ink;
-    const int32_t status = readInkPage(std::move(ink), options, recogniser, page);
+    TrialRecogniser measured(recogniser, kTurnTrialRecognitions, nullptr);
+    const int32_t status = readInkPage(std::move(ink), options, measured, page);
     if (status != kPageOk) return status;
     double best = meanBestScore(*page);
     if (!suspectTurned(best)) return status;
     const double upright = best;
+    // A turn's trial is as long as the page's was.
+    const double uprightTrial = measured.mean();
+    const int32_t trial = measured.count();
     int32_t bestTurn = 0;
     ReadPage bestPage;
     for (const int32_t turn : {2, 1, 3}) {
         ReadPage turned;
         turned.threshold = page->threshold;
-        const int32_t turnedStatus = readInkPage(turnInk(kept, turn), options, recogniser, &turned);
+        TrialRecogniser tried(recogniser, trial, &uprightTrial);
+        const int32_t turnedStatus = readInkPage(turnInk(kept, turn), options, tried, &turned);
+        if (turnedStatus == kTurnGivenUpStatus) continue;
         if (turnedStatus != kPageOk) {
             if (turnedStatus == kPageBlank || turnedStatus == kPageOnlyRules || turnedStatus == kPageAllInk ||
                 turnedStatus == kPageFragmented) {

@@ -8,8 +8,10 @@
 // quarter, and the reading that scores best is kept when it beats the
 // page as it stands by kTurnMargin or more. A page reads well in one turn
 // only: a turn that reads well (below kTurnSuspectScore) and is kept ends
-// the search, so a page upside down is read twice, not four times. Pages
-// that read well are read once, as before. Boxes are given on the page as it came.
+// the search, so a page upside down is read twice, not four times. And a
+// turn is given up after its first kTurnTrialRecognitions recognitions
+// when they score no better by kTurnMargin than the page's first ones did.
+// Pages that read well are read once, as before. Boxes are given on the page as it came.
 #ifndef NOKARI_PAGEREADER_PAGE_TURN_H
 #define NOKARI_PAGEREADER_PAGE_TURN_H
 
@@ -25,6 +27,9 @@ namespace nokari::page {
 // of a turned page, and how much lower a turned reading must score.
 constexpr double kTurnSuspectScore = 80.0;
 constexpr double kTurnMargin = 20.0;
+// The recognitions (cells tried while cutting the first lines) whose mean
+// best score tells a turn that will not read better early.
+constexpr int32_t kTurnTrialRecognitions = 100;
 
 // Whether a reading that scores `upright` on average is suspected of a
 // turned page, and whether a turned reading that scores `turned` is kept.
@@ -33,6 +38,10 @@ bool turnReadsBetter(double upright, double turned);
 // Whether a turned reading that scores `turned` is kept without reading the
 // other turns.
 bool turnEndsSearch(double upright, double turned);
+
+// Whether a turn whose first recognitions score `turnedTrial` on average is
+// given up, against the page whose first ones scored `uprightTrial`.
+bool turnGivenUp(double uprightTrial, double turnedTrial);
 
 // `ink` turned clockwise by `quarters` (0..3) quarter turns.
 InkImage turnInk(const InkImage& ink, int32_t quarters);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "page_turn.h"
+#include "page_status.h"
 
 namespace nokari::page {
 namespace {
@@ -65,6 +66,47 @@ TEST(PageTurn, APoorReadingIsSuspectAndATurnMustReadClearlyBetter) {
         EXPECT_EQ(turnReadsBetter(row.upright, row.turned), row.kept) << row.upright << " " << row.turned;
         EXPECT_EQ(turnEndsSearch(row.upright, row.turned), row.endsSearch) << row.upright << " " << row.turned;
     }
+}
+
+// A page that reads as poorly in every turn: each turn is given up after
+// as many recognitions as the page's trial, and the page is kept as read.
+TEST(PageTurn, TurnsThatReadNoBetterAreGivenUpAfterTheirTrial) {
+    struct Poor : CharRecogniser {
+        int32_t calls = 0;
+        int32_t recognise(const PackedGlyph&, bool, CharGuess* guess) override {
+            ++calls;
+            *guess = CharGuess{};
+            guess->count = 1;
+            guess->codes[0] = 0x30ED;  // ロ
+            guess->scores[0] = 200;
+            return 0;
+        }
+    };
+    // Rows of small squares, each a character cell.
+    InkImage ink;
+    ink.width = 800;
+    ink.height = 300;
+    ink.pixels.assign(static_cast<size_t>(ink.width) * ink.height, 0);
+    for (int32_t y = 10; y + 12 < ink.height; y += 24) {
+        for (int32_t x = 10; x + 12 < ink.width; x += 20) {
+            for (int32_t j = 0; j < 12; ++j) {
+                for (int32_t i = 0; i < 12; ++i) ink.pixels[static_cast<size_t>(y + j) * ink.width + x + i] = 1;
+            }
+        }
+    }
+    Poor once;
+    ReadOptions upright;
+    upright.findTurn = false;
+    ReadPage asItIs;
+    ASSERT_EQ(readPageAnyTurn(ink, upright, once, &asItIs, nullptr), kPageOk);
+    ASSERT_GT(once.calls, 2 * kTurnTrialRecognitions) << "the page is too small for the test";
+    Poor turns;
+    ReadPage read;
+    int32_t quarters = -1;
+    ASSERT_EQ(readPageAnyTurn(ink, ReadOptions{}, turns, &read, &quarters), kPageOk);
+    EXPECT_EQ(quarters, 0);
+    EXPECT_EQ(turns.calls, once.calls + 3 * kTurnTrialRecognitions);
+    EXPECT_EQ(read.lines.size(), asItIs.lines.size());
 }
 
 TEST(PageTurn, MeanScoreCountsTheCharactersWithCandidates) {
