@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace nokari::page {
@@ -16,7 +17,38 @@ namespace {
 struct ColumnPoints {
     std::vector<int32_t> start;
     std::vector<int32_t> rows;
+    // The same points as runs of consecutive rows when they are fewer than
+    // half as many: runs[runStart[x] .. runStart[x + 1]) of column x, each
+    // its first row and one past its last.
+    std::vector<int32_t> runStart;
+    std::vector<std::pair<int32_t, int32_t>> runs;
 };
+
+// Fills the runs of `points` when they pay (two updates a run against one
+// a point), else leaves them empty.
+void findRuns(ColumnPoints& points) {
+    const size_t width = points.start.empty() ? 0 : points.start.size() - 1;
+    points.runStart.assign(width + 1, 0);
+    points.runs.reserve(points.rows.size() / 2);
+    for (size_t x = 0; x < width; ++x) {
+        int32_t last = -2;  // the row before, or none
+        for (int32_t i = points.start[x]; i < points.start[x + 1]; ++i) {
+            const int32_t y = points.rows[static_cast<size_t>(i)];
+            if (y != last + 1) {
+                if (2 * (points.runs.size() + 1) >= points.rows.size()) {
+                    points.runs.clear();
+                    points.runStart.clear();
+                    return;
+                }
+                points.runs.emplace_back(y, y + 1);
+            } else {
+                points.runs.back().second = y + 1;
+            }
+            last = y;
+        }
+        points.runStart[x + 1] = static_cast<int32_t>(points.runs.size());
+    }
+}
 
 // Sum of squared counts of the points' rows along lines of `slope`. The
 // shift of each column is rounded once, not once a point.
@@ -26,11 +58,31 @@ double concentration(const ColumnPoints& points, double slope, int32_t width, in
     rows.assign(static_cast<size_t>(height) + 2 * static_cast<size_t>(spread), 0);
     shift.resize(static_cast<size_t>(std::max(width, 0)));
     for (int32_t x = 0; x < width; ++x) shift[static_cast<size_t>(x)] = spread - static_cast<int32_t>(std::lround(x * slope));
-    for (int32_t x = 0; x < width; ++x) {
-        int32_t* shifted = rows.data() + shift[static_cast<size_t>(x)];
-        const int32_t* y = points.rows.data() + points.start[static_cast<size_t>(x)];
-        const int32_t* end = points.rows.data() + points.start[static_cast<size_t>(x) + 1];
-        for (; y != end; ++y) ++shifted[*y];
+    if (!points.runs.empty()) {
+        // Each run adds one to its rows: +1 where it starts, -1 past its
+        // end, the counts the running sum. A shift is 1 .. 2 spread - 1, so
+        // one past the last row still falls in `rows`.
+        for (int32_t x = 0; x < width; ++x) {
+            int32_t* shifted = rows.data() + shift[static_cast<size_t>(x)];
+            const auto* run = points.runs.data() + points.runStart[static_cast<size_t>(x)];
+            const auto* end = points.runs.data() + points.runStart[static_cast<size_t>(x) + 1];
+            for (; run != end; ++run) {
+                ++shifted[run->first];
+                --shifted[run->second];
+            }
+        }
+        int32_t running = 0;
+        for (int32_t& count : rows) {
+            running += count;
+            count = running;
+        }
+    } else {
+        for (int32_t x = 0; x < width; ++x) {
+            int32_t* shifted = rows.data() + shift[static_cast<size_t>(x)];
+            const int32_t* y = points.rows.data() + points.start[static_cast<size_t>(x)];
+            const int32_t* end = points.rows.data() + points.start[static_cast<size_t>(x) + 1];
+            for (; y != end; ++y) ++shifted[*y];
+        }
     }
     double sum = 0;
     for (int32_t count : rows) sum += static_cast<double>(count) * count;
@@ -105,6 +157,8 @@ double estimateSkew(const InkImage& ink) {
     // steps of 0.0005 around the best over about 200,000.
     ColumnPoints fine, coarse;
     sampleInk(ink, std::max<int64_t>(1, inkPixels / 200000), std::max<int64_t>(1, inkPixels / 25000), &fine, &coarse);
+    findRuns(fine);
+    findRuns(coarse);
     std::vector<int32_t> rows;
     std::vector<int32_t> shift;
     double best = 0;

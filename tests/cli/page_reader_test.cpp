@@ -230,6 +230,14 @@ TEST(Deskew, TheSlopeOfTheLinesIsFoundAndShearedAway) {
             EXPECT_LE(back.top, blockTop(0, x0, slope)) << slope << " " << x0;
             EXPECT_GE(back.bottom, blockTop(0, x0, slope) + 6) << slope << " " << x0;
         }
+        // Without every other row (no two ink pixels one above the other:
+        // the search counts points, not runs of rows) the lines lie the same,
+        // found a little less closely.
+        InkImage striped = ink;
+        for (int32_t y = 1; y < striped.height; y += 2) {
+            std::fill_n(striped.pixels.begin() + static_cast<long>(y) * 400, 400, uint8_t{0});
+        }
+        EXPECT_NEAR(estimateSkew(striped), slope, 0.002) << slope << ", every other row";
     }
 }
 
