@@ -2,6 +2,7 @@
 #include "connected_components.h"
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 
 namespace nokari::page {
@@ -81,6 +82,13 @@ int64_t countRuns(const InkImage& ink, int64_t stopAt) {
         const uint8_t* row = ink.pixels.data() + static_cast<size_t>(y) * ink.width;
         uint8_t before = 0;
         for (int32_t x = 0; x < ink.width; ++x) {
+            // Eight pixels of ground at a time: no run starts in them.
+            uint64_t eight = 1;
+            while (x + 8 <= ink.width && (std::memcpy(&eight, row + x, 8), eight == 0)) {
+                x += 8;
+                before = 0;
+            }
+            if (x >= ink.width) break;
             runs += (row[x] != 0 && before == 0) ? 1 : 0;
             before = row[x];
         }

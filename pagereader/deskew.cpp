@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -103,6 +104,10 @@ void sampleInk(const InkImage& ink, int64_t fineStride, int64_t coarseStride, Co
         for (int32_t y = 0; y < ink.height; ++y) {
             const uint8_t* row = ink.pixels.data() + static_cast<size_t>(y) * width;
             for (size_t x = 0; x < width; ++x) {
+                // Eight pixels of ground at a time.
+                uint64_t eight = 1;
+                while (x + 8 <= width && (std::memcpy(&eight, row + x, 8), eight == 0)) x += 8;
+                if (x >= width) break;
                 if (row[x] == 0) continue;
                 if (fineLeft-- == 0) {
                     fineLeft = fineStride - 1;

@@ -241,6 +241,27 @@ TEST(Deskew, TheSlopeOfTheLinesIsFoundAndShearedAway) {
     }
 }
 
+// Runs are counted wherever they start: after long ground, at the row's
+// first and last pixel, and a run ending one row does not go on in the next.
+TEST(Components, RunsAreCountedAfterGroundAndAtTheRowsEnds) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> art;
+        int64_t runs;
+    };
+    const Case cases[] = {
+        {"after twenty pixels of ground", {"....................#..#", "........................"}, 2},
+        {"runs eight and sixteen pixels apart", {"#........#................#.....", "................................"}, 3},
+        {"first and last pixel", {"#......................#", "#......................#"}, 4},
+        {"a run to the row's end, then one at the next row's start", {"................########", "##......................"}, 2},
+        {"one long run", {"########################", "........................"}, 1},
+    };
+    for (const Case& c : cases) {
+        const InkImage ink = binarise(greyFromArt(c.art), 128);
+        EXPECT_EQ(countRuns(ink, 1000), c.runs) << c.name;
+    }
+}
+
 TEST(Components, EightConnectedWithRunsAndBoxes) {
     const InkImage ink = binarise(greyFromArt({
                                       "##....#",
