@@ -61,7 +61,8 @@ void storeU16(unsigned char* p, uint16_t v) {
 
 // The level's content rules: child ranges covering the next level in order,
 // the next level's words in range and increasing under each parent. The
-// loops carry no branch per entry: a model's levels hold a million entries.
+// loops over the words carry no branch: a model's levels hold a million
+// entries. The bounds are checked before any word is read by them.
 bool levelIsConsistent(const ModelView& v, uint32_t k) {
     if (k + 1 >= v.order) return true;
     const ModelView::Level& lv = v.levels[k];

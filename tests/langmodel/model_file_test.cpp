@@ -143,6 +143,14 @@ const DamageCase kDamage[] = {
          }
      },
      FormatStatus::kBadContent},
+    {"child bounds far past the level, rising",
+     [](std::vector<unsigned char>& b, const ModelView& v) {
+         // Entry 1's range lies a gigabyte past the level: its words must
+         // not be read before the fall after it is seen.
+         storeU32(b, offsetOf(b, v.levels[0].child) + 4, 0x40000000u);
+         storeU32(b, offsetOf(b, v.levels[0].child) + 8, 0x40000001u);
+     },
+     FormatStatus::kBadContent},
     {"word past the vocabulary",
      [](std::vector<unsigned char>& b, const ModelView& v) {
          const size_t at = offsetOf(b, v.levels[1].word);
