@@ -2,6 +2,7 @@
 // the turn that reads best.
 #include "page_turn.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace nokari::page {
@@ -39,9 +40,7 @@ bool suspectTurned(double upright) { return upright >= kTurnSuspectScore; }
 
 bool turnReadsBetter(double upright, double turned) { return turned <= upright - kTurnMargin; }
 
-bool turnEndsSearch(double upright, double turned) { return !suspectTurned(turned) && turnReadsBetter(upright, turned); }
-
-bool turnGivenUp(double uprightTrial, double turnedTrial) { return !turnReadsBetter(uprightTrial, turnedTrial); }
+bool turnGivenUp(double bestTrial, double turnedTrial) { return !turnReadsBetter(bestTrial, turnedTrial); }
 
 namespace {
 
@@ -50,19 +49,19 @@ namespace {
 constexpr int32_t kTurnGivenUpStatus = 0x7001;
 
 // Passes recognitions on and scores the first `trial` of them; given the
-// page's trial, a turn whose trial scores no better answers
+// best trial so far, a turn whose trial scores no better answers
 // kTurnGivenUpStatus from then on.
 class TrialRecogniser : public CharRecogniser {
 public:
-    TrialRecogniser(CharRecogniser& inner, int32_t trial, const double* uprightTrial)
-        : inner_(inner), trial_(trial), uprightTrial_(uprightTrial) {}
+    TrialRecogniser(CharRecogniser& inner, int32_t trial, const double* bestTrial)
+        : inner_(inner), trial_(trial), bestTrial_(bestTrial) {}
 
     int32_t recognise(const PackedGlyph& glyph, bool vertical, CharGuess* guess) override {
         if (givenUp_) return kTurnGivenUpStatus;
         const int32_t status = inner_.recognise(glyph, vertical, guess);
         if (status != 0 || count_ >= trial_) return status;
         sum_ += guess->count > 0 ? guess->scores[0] : 254.0;
-        if (++count_ == trial_ && uprightTrial_ != nullptr && turnGivenUp(*uprightTrial_, mean())) {
+        if (++count_ == trial_ && bestTrial_ != nullptr && turnGivenUp(*bestTrial_, mean())) {
             givenUp_ = true;
             return kTurnGivenUpStatus;
         }
@@ -74,7 +73,7 @@ public:
 private:
     CharRecogniser& inner_;
     const int32_t trial_;
-    const double* uprightTrial_;
+    const double* bestTrial_;
     int32_t count_ = 0;
     double sum_ = 0;
     bool givenUp_ = false;
@@ -106,17 +105,19 @@ int32_t readPageAnyTurn(InkImage ink, const ReadOptions& options, CharRecogniser
     double best = meanBestScore(*page);
     if (!suspectTurned(best)) return status;
     const double upright = best;
-    // A turn's trial is as long as the page's was.
-    const double uprightTrial = measured.mean();
+    // A turn's trial is as long as the page's was, and must beat the best
+    // trial so far, the page's or an earlier turn's.
+    double bestTrial = measured.mean();
     const int32_t trial = measured.count();
     int32_t bestTurn = 0;
     ReadPage bestPage;
     for (const int32_t turn : {2, 1, 3}) {
         ReadPage turned;
         turned.threshold = page->threshold;
-        TrialRecogniser tried(recogniser, trial, &uprightTrial);
+        TrialRecogniser tried(recogniser, trial, &bestTrial);
         const int32_t turnedStatus = readInkPage(turnInk(kept, turn), options, tried, &turned);
         if (turnedStatus == kTurnGivenUpStatus) continue;
+        bestTrial = std::min(bestTrial, tried.mean());
         if (turnedStatus != kPageOk) {
             if (turnedStatus == kPageBlank || turnedStatus == kPageOnlyRules || turnedStatus == kPageAllInk ||
                 turnedStatus == kPageFragmented) {
@@ -129,7 +130,6 @@ int32_t readPageAnyTurn(InkImage ink, const ReadOptions& options, CharRecogniser
             best = score;
             bestTurn = turn;
             bestPage = std::move(turned);
-            if (turnEndsSearch(upright, score)) break;
         }
     }
     if (bestTurn == 0 || !turnReadsBetter(upright, best)) return status;

@@ -6,12 +6,11 @@
 // as wrong characters with poor scores. So a page whose characters score
 // kTurnSuspectScore or worse on average is read again turned by each other
 // quarter, and the reading that scores best is kept when it beats the
-// page as it stands by kTurnMargin or more. A page reads well in one turn
-// only: a turn that reads well (below kTurnSuspectScore) and is kept ends
-// the search, so a page upside down is read twice, not four times. And a
-// turn is given up after its first kTurnTrialRecognitions recognitions
-// when they score no better by kTurnMargin than the page's first ones did.
-// Pages that read well are read once, as before. Boxes are given on the page as it came.
+// page as it stands by kTurnMargin or more. A turn is given up after its
+// first kTurnTrialRecognitions recognitions when they score no better by
+// kTurnMargin than the first ones of the page or of an earlier turn did:
+// a page upside down is read twice in full, not four times. Pages that
+// read well are read once, as before. Boxes are given on the page as it came.
 #ifndef NOKARI_PAGEREADER_PAGE_TURN_H
 #define NOKARI_PAGEREADER_PAGE_TURN_H
 
@@ -35,13 +34,10 @@ constexpr int32_t kTurnTrialRecognitions = 100;
 // turned page, and whether a turned reading that scores `turned` is kept.
 bool suspectTurned(double upright);
 bool turnReadsBetter(double upright, double turned);
-// Whether a turned reading that scores `turned` is kept without reading the
-// other turns.
-bool turnEndsSearch(double upright, double turned);
 
 // Whether a turn whose first recognitions score `turnedTrial` on average is
-// given up, against the page whose first ones scored `uprightTrial`.
-bool turnGivenUp(double uprightTrial, double turnedTrial);
+// given up, against the best trial so far (the page's or a turn's).
+bool turnGivenUp(double bestTrial, double turnedTrial);
 
 // `ink` turned clockwise by `quarters` (0..3) quarter turns.
 InkImage turnInk(const InkImage& ink, int32_t quarters);

@@ -50,21 +50,18 @@ TEST(PageTurn, APoorReadingIsSuspectAndATurnMustReadClearlyBetter) {
         double turned;
         bool suspect;
         bool kept;
-        bool endsSearch;  // the other turns are not read
     };
     const Row rows[] = {
-        {63.5, 40, false, true, true},   // the worst upright page of the benchmark: read once
-        {79.9, 30, false, true, true},
-        {80, 60, true, true, true},
-        {150, 131, true, false, false},  // 19 better: not enough
-        {150, 130, true, true, false},   // kept, but reads poorly too: the other turns are read
-        {150, 79.9, true, true, true},
-        {150, 160, true, false, false},
+        {63.5, 40, false, true},   // the worst upright page of the benchmark: read once
+        {79.9, 30, false, true},
+        {80, 60, true, true},
+        {150, 131, true, false},   // 19 better: not enough
+        {150, 130, true, true},
+        {150, 160, true, false},
     };
     for (const Row& row : rows) {
         EXPECT_EQ(suspectTurned(row.upright), row.suspect) << row.upright;
         EXPECT_EQ(turnReadsBetter(row.upright, row.turned), row.kept) << row.upright << " " << row.turned;
-        EXPECT_EQ(turnEndsSearch(row.upright, row.turned), row.endsSearch) << row.upright << " " << row.turned;
     }
 }
 
@@ -107,6 +104,62 @@ TEST(PageTurn, TurnsThatReadNoBetterAreGivenUpAfterTheirTrial) {
     EXPECT_EQ(quarters, 0);
     EXPECT_EQ(turns.calls, once.calls + 3 * kTurnTrialRecognitions);
     EXPECT_EQ(read.lines.size(), asItIs.lines.size());
+}
+
+// A page upside down: the half turn reads it well; the quarter turns read
+// better than the page as it came but no better than the half turn's first
+// recognitions, so they are given up after their trial.
+TEST(PageTurn, ATurnMustBeatTheBestTrialSoFar) {
+    // Reads an L (ink to the left and below) well, a quarter turn of it
+    // fairly, an L upside down poorly.
+    struct ReadsL : CharRecogniser {
+        int32_t calls = 0;
+        int32_t recognise(const PackedGlyph& g, bool, CharGuess* guess) override {
+            ++calls;
+            int64_t sx = 0, sy = 0, n = 0;
+            for (int32_t y = 0; y < g.height; ++y) {
+                for (int32_t x = 0; x < g.width; ++x) {
+                    if (!g.get(x, y)) continue;
+                    sx += x;
+                    sy += y;
+                    ++n;
+                }
+            }
+            const bool left = 2 * sx < n * (g.width - 1);
+            const bool low = 2 * sy > n * (g.height - 1);
+            *guess = CharGuess{};
+            guess->count = 1;
+            guess->codes[0] = 0x004C;
+            guess->scores[0] = static_cast<int16_t>(left && low ? 20 : !left && !low ? 200 : 100);
+            return 0;
+        }
+    };
+    InkImage ink;  // rows of L's
+    ink.width = 800;
+    ink.height = 300;
+    ink.pixels.assign(static_cast<size_t>(ink.width) * ink.height, 0);
+    for (int32_t y = 10; y + 12 < ink.height; y += 24) {
+        for (int32_t x = 10; x + 12 < ink.width; x += 20) {
+            for (int32_t j = 0; j < 12; ++j) {
+                for (int32_t i = 0; i < 12; ++i) {
+                    if (i < 3 || j >= 9) ink.pixels[static_cast<size_t>(y + j) * ink.width + x + i] = 1;
+                }
+            }
+        }
+    }
+    const InkImage upsideDown = turnInk(ink, 2);
+    ReadOptions once;
+    once.findTurn = false;
+    ReadsL asItCame, turnedBack;
+    ReadPage read;
+    ASSERT_EQ(readPageAnyTurn(upsideDown, once, asItCame, &read, nullptr), kPageOk);
+    ASSERT_TRUE(suspectTurned(meanBestScore(read)));
+    ASSERT_EQ(readPageAnyTurn(ink, once, turnedBack, &read, nullptr), kPageOk);
+    ReadsL turns;
+    int32_t quarters = -1;
+    ASSERT_EQ(readPageAnyTurn(upsideDown, ReadOptions{}, turns, &read, &quarters), kPageOk);
+    EXPECT_EQ(quarters, 2);
+    EXPECT_EQ(turns.calls, asItCame.calls + turnedBack.calls + 2 * kTurnTrialRecognitions);
 }
 
 TEST(PageTurn, MeanScoreCountsTheCharactersWithCandidates) {
