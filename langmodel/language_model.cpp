@@ -54,7 +54,9 @@ bool LanguageModel::load(const std::string& path, std::string* error) {
     // A model is far smaller than this; a larger file is not one, and is
     // neither mapped nor read.
     constexpr uint64_t kLargestFile = uint64_t{1} << 30;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocking: a FIFO would wait for a writer before the check below
+    // turns it away.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     struct stat st {};
     const int openErrno = fd < 0 ? errno : 0;
     const bool regular = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);

@@ -1,6 +1,7 @@
 // model_file_test.cpp - the model file: round trip, determinism, and files
 // cut short, damaged or inconsistent rejected with their reason.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <cmath>
@@ -215,6 +216,13 @@ TEST(ModelFile, MissingOrDamagedFileNamesItAndKeepsTheLoadedModel) {
     EXPECT_NE(error.find(bad), std::string::npos) << error;
     EXPECT_NE(error.find("truncated"), std::string::npos) << error;
     EXPECT_FALSE(model.load(dir, &error)) << "a folder";
+    // A FIFO is turned away without waiting for a writer.
+    const std::string fifo = dir + "/lm-fifo";
+    std::remove(fifo.c_str());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(model.load(fifo, &error));
+    EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+    std::remove(fifo.c_str());
     EXPECT_EQ(model.vocabularySize(), vocabulary);
 }
 
