@@ -4,10 +4,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <new>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace nokari::lm {
 namespace {
@@ -47,39 +52,71 @@ bool LanguageModel::Context::operator==(const Context& o) const {
 
 bool LanguageModel::load(const std::string& path, std::string* error) {
     // A model is far smaller than this; a larger file is not one, and is
-    // not read into memory.
-    constexpr uintmax_t kLargestFile = uintmax_t{1} << 30;
-    std::error_code ec;
-    const bool regular = std::filesystem::is_regular_file(path, ec);
-    const uintmax_t size = regular ? std::filesystem::file_size(path, ec) : 0;
-    FILE* f = regular && !ec ? std::fopen(path.c_str(), "rb") : nullptr;
-    if (f == nullptr) {
-        const std::string why = !std::filesystem::exists(path, ec) ? "no such file"
-                                : !regular                         ? "not a regular file"
-                                                                   : std::strerror(errno);
+    // neither mapped nor read.
+    constexpr uint64_t kLargestFile = uint64_t{1} << 30;
+    // Not blocking: a FIFO would wait for a writer before the check below
+    // turns it away.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    struct stat st {};
+    const int openErrno = fd < 0 ? errno : 0;
+    const bool regular = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (!regular) {
+        std::error_code ec;
+        const std::string why = fd >= 0                               ? "not a regular file"
+                                : !std::filesystem::exists(path, ec) ? "no such file"
+                                                                     : std::strerror(openErrno);
+        if (fd >= 0) ::close(fd);
         if (error) *error = "cannot open language model " + path + ": " + why;
         return false;
     }
-    if (size > kLargestFile) {
-        std::fclose(f);
-        if (error) *error = "language model " + path + ": " + formatStatusMessage(FormatStatus::kBadSize);
+    const uint64_t size = static_cast<uint64_t>(st.st_size);
+    if (size > kLargestFile || size < kHeaderSize) {
+        ::close(fd);
+        const FormatStatus status = size < kHeaderSize ? FormatStatus::kTooShort : FormatStatus::kBadSize;
+        if (error) *error = "language model " + path + ": " + formatStatusMessage(status);
         return false;
     }
-    std::vector<unsigned char> bytes;
-    bool readError = false;
-    try {
-        bytes.resize(static_cast<size_t>(size));
-        readError = std::fread(bytes.data(), 1, bytes.size(), f) != bytes.size() || std::fgetc(f) != EOF;
-    } catch (const std::bad_alloc&) {
-        readError = true;
+    // Mapped: no copy, and the page cache's pages are shared by every
+    // process that reads with the model. The checks below read every byte,
+    // so the pages are mapped at once.
+    std::shared_ptr<const unsigned char> data;
+#ifdef MAP_POPULATE
+    constexpr int kMapFlags = MAP_PRIVATE | MAP_POPULATE;
+#else
+    constexpr int kMapFlags = MAP_PRIVATE;
+#endif
+    void* mapped = ::mmap(nullptr, static_cast<size_t>(size), PROT_READ, kMapFlags, fd, 0);
+    if (mapped != MAP_FAILED) {
+        try {
+            data = std::shared_ptr<const unsigned char>(
+                static_cast<const unsigned char*>(mapped),
+                [size](const unsigned char* p) { ::munmap(const_cast<unsigned char*>(p), static_cast<size_t>(size)); });
+        } catch (const std::bad_alloc&) {
+            ::munmap(mapped, static_cast<size_t>(size));
+        }
+    } else {
+        // A file system that cannot map: read the file.
+        try {
+            auto buffer = std::make_shared<std::vector<unsigned char>>(static_cast<size_t>(size));
+            size_t got = 0;
+            while (got < buffer->size()) {
+                const ssize_t n = ::read(fd, buffer->data() + got, buffer->size() - got);
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) break;
+                got += static_cast<size_t>(n);
+            }
+            unsigned char extra = 0;
+            if (got == buffer->size() && ::read(fd, &extra, 1) == 0) data = {buffer, buffer->data()};
+        } catch (const std::bad_alloc&) {
+        }
     }
-    std::fclose(f);
-    if (readError) {
+    ::close(fd);
+    if (!data) {
         if (error) *error = "cannot read language model " + path + " (changed while read, or out of memory)";
         return false;
     }
     std::string why;
-    if (!loadBytes(std::move(bytes), &why)) {
+    if (!adopt(std::move(data), static_cast<size_t>(size), &why)) {
         if (error) *error = "language model " + path + ": " + why;
         return false;
     }
@@ -87,14 +124,26 @@ bool LanguageModel::load(const std::string& path, std::string* error) {
 }
 
 bool LanguageModel::loadBytes(std::vector<unsigned char> bytes, std::string* error) {
+    std::shared_ptr<std::vector<unsigned char>> buffer;
+    try {
+        buffer = std::make_shared<std::vector<unsigned char>>(std::move(bytes));
+    } catch (const std::bad_alloc&) {
+        if (error) *error = "out of memory";
+        return false;
+    }
+    const size_t size = buffer->size();
+    return adopt({buffer, buffer->data()}, size, error);
+}
+
+bool LanguageModel::adopt(std::shared_ptr<const unsigned char> data, size_t size, std::string* error) {
     ModelView view;
-    const FormatStatus status = decodeModel(bytes.data(), bytes.size(), &view);
+    const FormatStatus status = decodeModel(data.get(), size, &view);
     if (status != FormatStatus::kOk) {
         if (error) *error = formatStatusMessage(status);
         return false;
     }
-    // The view points into the vector's buffer, which moving keeps.
-    bytes_ = std::move(bytes);
+    bytes_ = std::move(data);
+    size_ = size;
     view_ = view;
     return true;
 }

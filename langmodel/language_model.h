@@ -10,7 +10,9 @@
 // that names the file.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,9 +36,12 @@ public:
         bool operator==(const Context& o) const;
     };
 
-    // Reads and checks `path`; false with `error` set (naming the file) when
-    // it is missing, unreadable or not a sound model. The previous model, if
-    // any, is kept on failure.
+    // Maps `path` read-only (reads it when it cannot be mapped) and checks
+    // it; false with `error` set (naming the file) when it is missing,
+    // unreadable or not a sound model. The previous model, if any, is kept
+    // on failure. A mapped file must not be rewritten in place while the
+    // model (or a copy) lives: install a new model by renaming it over the
+    // old one, which leaves the mapping on the old file.
     bool load(const std::string& path, std::string* error);
     // The same from bytes already in memory (tests, fuzzing).
     bool loadBytes(std::vector<unsigned char> bytes, std::string* error);
@@ -45,7 +50,7 @@ public:
     uint32_t order() const { return view_.order; }
     uint32_t vocabularySize() const { return view_.vocabulary; }
     // Bytes the model holds in memory (its file).
-    size_t bytes() const { return bytes_.size(); }
+    size_t bytes() const { return size_; }
     const ModelView& view() const { return view_; }
 
     // The token of a character: its folded form, or its class token when
@@ -73,7 +78,13 @@ private:
     // The entry of the n-gram ids[0..n-1] at level n-1, or -1.
     long findEntry(const uint16_t* ids, uint32_t n) const;
 
-    std::vector<unsigned char> bytes_;
+    // Keeps `data` (the checked file) as the model's bytes.
+    bool adopt(std::shared_ptr<const unsigned char> data, size_t size, std::string* error);
+
+    // The file's bytes, shared by copies of the model: a read-only mapping
+    // or a buffer. The view points into them.
+    std::shared_ptr<const unsigned char> bytes_;
+    size_t size_ = 0;
     ModelView view_;
 };
 

@@ -1,7 +1,7 @@
 // model_format.cpp - writing and checking the language model's bytes.
 #include "model_format.h"
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <stdexcept>
 
@@ -13,16 +13,9 @@ const unsigned char kMagic[8] = {'N', 'K', 'R', 'L', 'M', 0, 0, 1};
 
 namespace {
 
-uint32_t crc32Of(const unsigned char* data, size_t size) {
-    uLong crc = crc32(0L, Z_NULL, 0);
-    while (size > 0) {
-        const uInt chunk = size > 0x40000000u ? 0x40000000u : static_cast<uInt>(size);
-        crc = crc32(crc, data, chunk);
-        data += chunk;
-        size -= chunk;
-    }
-    return static_cast<uint32_t>(crc);
-}
+// The CRC-32 of zlib and PNG; libdeflate's runs several times faster than
+// zlib's (carry-less multiplication), which a load pays over every byte.
+uint32_t crc32Of(const unsigned char* data, size_t size) { return libdeflate_crc32(0, data, size); }
 
 size_t aligned4(size_t n) { return (n + 3) & ~size_t{3}; }
 
@@ -66,26 +59,33 @@ void storeU16(unsigned char* p, uint16_t v) {
     p[1] = static_cast<unsigned char>(v >> 8);
 }
 
-// The level's content rules: words in range and increasing under each
-// parent, child ranges covering the next level in order.
+// The level's content rules: child ranges covering the next level in order,
+// the next level's words in range and increasing under each parent. The
+// loops over the words carry no branch: a model's levels hold a million
+// entries. The bounds are checked before any word is read by them.
 bool levelIsConsistent(const ModelView& v, uint32_t k) {
+    if (k + 1 >= v.order) return true;
     const ModelView::Level& lv = v.levels[k];
-    if (k + 1 < v.order) {
-        const uint32_t next = v.levels[k + 1].entries;
-        if (loadU32(lv.child, 0) != 0 || loadU32(lv.child, lv.entries) != next) return false;
-        const ModelView::Level& nl = v.levels[k + 1];
-        for (uint32_t i = 0; i < lv.entries; ++i) {
-            const uint32_t begin = loadU32(lv.child, i);
-            const uint32_t end = loadU32(lv.child, i + 1);
-            if (end < begin || end > next) return false;
-            for (uint32_t j = begin; j < end; ++j) {
-                const uint16_t w = loadU16(nl.word, j);
-                if (w >= v.vocabulary) return false;
-                if (j > begin && w <= loadU16(nl.word, j - 1)) return false;
-            }
+    const ModelView::Level& nl = v.levels[k + 1];
+    const uint32_t next = nl.entries;
+    if (loadU32(lv.child, 0) != 0 || loadU32(lv.child, lv.entries) != next) return false;
+    // Bounds that never fall lie between 0 and `next`.
+    bool bad = false;
+    for (uint32_t i = 0; i < lv.entries; ++i) bad |= loadU32(lv.child, i + 1) < loadU32(lv.child, i);
+    uint32_t descents = 0;  // words not above the one before
+    for (uint32_t j = 0; j < next; ++j) bad |= loadU16(nl.word, j) >= v.vocabulary;
+    for (uint32_t j = 1; j < next; ++j) descents += loadU16(nl.word, j) <= loadU16(nl.word, j - 1);
+    if (bad) return false;
+    // Every descent must start a range: count those that do (each start
+    // once, by the one range that is not empty there).
+    uint32_t atStarts = 0;
+    for (uint32_t i = 0; i < lv.entries; ++i) {
+        const uint32_t begin = loadU32(lv.child, i);
+        if (begin > 0 && begin < loadU32(lv.child, i + 1)) {
+            atStarts += loadU16(nl.word, begin) <= loadU16(nl.word, begin - 1);
         }
     }
-    return true;
+    return descents == atStarts;
 }
 
 }  // namespace

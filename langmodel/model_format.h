@@ -34,6 +34,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -90,13 +91,27 @@ struct ModelView {
     Level levels[kMaxOrder];
 };
 
+// Little-endian numbers at any address; one plain load on a little-endian
+// host.
 inline uint16_t loadU16(const unsigned char* p, size_t i) {
     p += 2 * i;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    uint16_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+#else
     return static_cast<uint16_t>(p[0] | (p[1] << 8));
+#endif
 }
 inline uint32_t loadU32(const unsigned char* p, size_t i) {
     p += 4 * i;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    uint32_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+#else
     return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
+#endif
 }
 
 // The file's bytes for a model; throws std::invalid_argument when the

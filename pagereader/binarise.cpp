@@ -11,11 +11,23 @@
 namespace nokari::page {
 
 int32_t otsuThreshold(const GreyView& grey) {
-    std::array<int64_t, 256> histogram{};
+    // Four partial histograms: a page's ground is mostly one level, and
+    // counting every pixel into one would make each increment wait on the
+    // one before.
+    std::array<std::array<int64_t, 256>, 4> partial{};
     for (int32_t y = 0; y < grey.height; ++y) {
         const uint8_t* row = grey.row(y);
-        for (int32_t x = 0; x < grey.width; ++x) ++histogram[row[x]];
+        int32_t x = 0;
+        for (; x + 4 <= grey.width; x += 4) {
+            ++partial[0][row[x]];
+            ++partial[1][row[x + 1]];
+            ++partial[2][row[x + 2]];
+            ++partial[3][row[x + 3]];
+        }
+        for (; x < grey.width; ++x) ++partial[0][row[x]];
     }
+    std::array<int64_t, 256> histogram{};
+    for (int v = 0; v < 256; ++v) histogram[v] = partial[0][v] + partial[1][v] + partial[2][v] + partial[3][v];
     const int64_t total = int64_t{grey.width} * std::max(grey.height, 0);
     int levels = 0;
     for (int64_t count : histogram) levels += count > 0 ? 1 : 0;

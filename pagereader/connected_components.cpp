@@ -2,6 +2,7 @@
 #include "connected_components.h"
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 
 namespace nokari::page {
@@ -31,6 +32,9 @@ std::vector<Component> findComponents(const InkImage& ink) {
         const uint8_t* row = ink.pixels.data() + static_cast<size_t>(y) * ink.width;
         int32_t x = 0;
         while (x < ink.width) {
+            // Ground eight pixels at a time, then pixel by pixel.
+            uint64_t eight = 1;
+            while (x + 8 <= ink.width && (std::memcpy(&eight, row + x, 8), eight == 0)) x += 8;
             while (x < ink.width && row[x] == 0) ++x;
             if (x == ink.width) break;
             const int32_t begin = x;
@@ -57,13 +61,23 @@ std::vector<Component> findComponents(const InkImage& ink) {
 
     std::vector<int32_t> componentOf(runs.size(), -1);
     std::vector<Component> components;
+    // Components numbered in the order of their first runs, each run's
+    // number kept, so that every component's runs are reserved at once.
+    std::vector<int32_t> numberOf(runs.size());
+    std::vector<int32_t> runCount;
     for (size_t r = 0; r < runs.size(); ++r) {
         const int32_t root = findRoot(parent, static_cast<int32_t>(r));
         if (componentOf[root] < 0) {
-            componentOf[root] = static_cast<int32_t>(components.size());
-            components.emplace_back();
+            componentOf[root] = static_cast<int32_t>(runCount.size());
+            runCount.push_back(0);
         }
-        Component& c = components[componentOf[root]];
+        numberOf[r] = componentOf[root];
+        ++runCount[static_cast<size_t>(numberOf[r])];
+    }
+    components.resize(runCount.size());
+    for (size_t i = 0; i < components.size(); ++i) components[i].runs.reserve(static_cast<size_t>(runCount[i]));
+    for (size_t r = 0; r < runs.size(); ++r) {
+        Component& c = components[static_cast<size_t>(numberOf[r])];
         const InkRun& run = runs[r];
         c.box = c.box.united(Box{run.x0, run.y, run.x1, run.y + 1});
         c.runs.push_back(run);
@@ -81,6 +95,13 @@ int64_t countRuns(const InkImage& ink, int64_t stopAt) {
         const uint8_t* row = ink.pixels.data() + static_cast<size_t>(y) * ink.width;
         uint8_t before = 0;
         for (int32_t x = 0; x < ink.width; ++x) {
+            // Eight pixels of ground at a time: no run starts in them.
+            uint64_t eight = 1;
+            while (x + 8 <= ink.width && (std::memcpy(&eight, row + x, 8), eight == 0)) {
+                x += 8;
+                before = 0;
+            }
+            if (x >= ink.width) break;
             runs += (row[x] != 0 && before == 0) ? 1 : 0;
             before = row[x];
         }

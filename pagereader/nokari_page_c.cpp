@@ -241,8 +241,19 @@ extern "C" NOKARI_PAGE_API int32_t nokari_page_has_ink(const uint8_t* grey, int3
     // given threshold needs one pixel below it.
     try {
         const GreyView image(grey, width, height, static_cast<size_t>(stride));
-        const int32_t level = threshold >= 0 ? threshold : otsuThreshold(image);
-        if (level < 0) return 0;
+        if (threshold < 0) {
+            // Otsu's threshold has a level below it whenever it exists: a
+            // second grey level is enough, found without the histogram.
+            const uint8_t first = image.row(0)[0];
+            for (int32_t y = 0; y < height; ++y) {
+                const uint8_t* row = image.row(y);
+                for (int32_t x = 0; x < width; ++x) {
+                    if (row[x] != first) return 1;
+                }
+            }
+            return 0;
+        }
+        const int32_t level = threshold;
         for (int32_t y = 0; y < height; ++y) {
             const uint8_t* row = image.row(y);
             for (int32_t x = 0; x < width; ++x) {

@@ -9,8 +9,13 @@
 // that cannot be opened answers 17; a missing "jpuser.dat" is no error.
 #include "dictionary/load_dictionaries.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "core/engine_alloc.h"
 #include "core/engine_ops.h"
@@ -53,9 +58,32 @@ void decode32(void* block, std::size_t count) {
     }
 }
 
+// Maps the whole pages of a fresh block in one call before a read fills
+// it: the read would otherwise fault them in one by one, which for the
+// megabytes of the dictionaries costs more than the copy. A block whose
+// first page is already there (heap memory used before, as on a second
+// load) is left alone. Only a hint: the contents are the read's either way.
+void prefault(void* block, std::size_t bytes) {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    constexpr std::uintptr_t kPage = 4096;
+    constexpr std::size_t kWorthIt = 64 * 1024;
+    if (bytes < kWorthIt) return;
+    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(block) + kPage - 1) & ~(kPage - 1);
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(block) + bytes) & ~(kPage - 1);
+    unsigned char resident = 0;
+    if (end > begin && mincore(reinterpret_cast<void*>(begin), kPage, &resident) == 0 && (resident & 1) == 0) {
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+    }
+#else
+    (void)block;
+    (void)bytes;
+#endif
+}
+
 // Reads `count` whole items of `itemBytes` into `destination`; true only when
 // all of them arrived.
 bool readItems(std::FILE* file, void* destination, std::size_t itemBytes, std::size_t count) {
+    prefault(destination, itemBytes * count);
     return std::fread(destination, itemBytes, count, file) == count;
 }
 

@@ -12,6 +12,7 @@
 #include "binarise.h"
 #include "connected_components.h"
 #include "deskew.h"
+#include "nokari_page.h"
 #include "page_reader.h"
 #include "pieces.h"
 #include "segment_line.h"
@@ -69,6 +70,27 @@ TEST(Otsu, SeparatesTwoLevelsAndRefusesOne) {
     }
 }
 
+// Ink by Otsu's threshold is any second grey level within the rows; the
+// bytes past the width of a row (its stride) are not the image.
+TEST(Otsu, HasInkWhereverASecondLevelIs) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;  // two rows of stride 4, width 3
+        int32_t threshold;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {"one level", {200, 200, 200, 0, 200, 200, 200, 0}, -1, 0},
+        {"a second level in the last pixel", {200, 200, 200, 0, 200, 200, 201, 0}, -1, 1},
+        {"a second level in the first pixel", {10, 200, 200, 200, 200, 200, 200, 200}, -1, 1},
+        {"one level, given a threshold above it", {200, 200, 200, 0, 200, 200, 200, 0}, 201, 1},
+        {"one level, given a threshold at it", {200, 200, 200, 0, 200, 200, 200, 0}, 200, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(nokari_page_has_ink(c.bytes.data(), 3, 2, 4, c.threshold), c.expected) << c.name;
+    }
+}
+
 TEST(Otsu, AntialiasedTextKeepsStrokesAndDropsPaper) {
     if (!exists(kGothic)) GTEST_SKIP() << "IPA Gothic not installed";
     RenderOptions o;
@@ -79,6 +101,47 @@ TEST(Otsu, AntialiasedTextKeepsStrokesAndDropsPaper) {
     const int32_t t = otsuThreshold(page.image);
     EXPECT_GT(t, 40);
     EXPECT_LT(t, 220);
+}
+
+// Specks on the page's edges: lone unless a pixel touches them, also
+// diagonally; the neighbours looked at stop at the edge (a speck at the
+// end of one row is no neighbour of one at the start of the next).
+TEST(Grain, SpecksOnTheEdgesAreLoneUnlessAPixelTouchesThem) {
+    struct Case {
+        const char* name;
+        bool rows;        // specks along the top and bottom rows, else the side columns
+        int32_t partner;  // 0 none, else how far in from the edge a partner sits
+        bool grainy;
+    };
+    const Case cases[] = {
+        {"top and bottom rows", true, 0, true},
+        {"top and bottom rows, touched diagonally", true, 1, false},
+        {"top and bottom rows, a pixel two away", true, 2, true},
+        {"side columns", false, 0, true},
+        {"side columns, touched diagonally", false, 1, false},
+    };
+    for (const Case& c : cases) {
+        // 36 specks on each of two edges, two pixels apart along them, those
+        // of the far edge one further along.
+        const int32_t along = 72, across = 6;
+        InkImage ink;
+        ink.width = c.rows ? along : across;
+        ink.height = c.rows ? across : along;
+        ink.pixels.assign(static_cast<size_t>(ink.width) * ink.height, 0);
+        auto set = [&](int32_t a, int32_t b) {  // a along the edge, b across it
+            ink.pixels[static_cast<size_t>(c.rows ? b : a) * ink.width + (c.rows ? a : b)] = 1;
+        };
+        for (int32_t a = 0; a < along; a += 2) {
+            set(a, 0);
+            set(a + 1, across - 1);
+            // One partner between two specks of each edge touches both.
+            if (c.partner > 0 && a % 4 == 0) {
+                set(a + 1, c.partner);
+                set(a + 2, across - 1 - c.partner);
+            }
+        }
+        EXPECT_EQ(looksGrainy(ink), c.grainy) << c.name;
+    }
 }
 
 TEST(Grain, LoneSpecksMarkAGrainyPageAndTheMajorityFilterClearsThem) {
@@ -167,6 +230,35 @@ TEST(Deskew, TheSlopeOfTheLinesIsFoundAndShearedAway) {
             EXPECT_LE(back.top, blockTop(0, x0, slope)) << slope << " " << x0;
             EXPECT_GE(back.bottom, blockTop(0, x0, slope) + 6) << slope << " " << x0;
         }
+        // Without every other row (no two ink pixels one above the other:
+        // the search counts points, not runs of rows) the lines lie the same,
+        // found a little less closely.
+        InkImage striped = ink;
+        for (int32_t y = 1; y < striped.height; y += 2) {
+            std::fill_n(striped.pixels.begin() + static_cast<long>(y) * 400, 400, uint8_t{0});
+        }
+        EXPECT_NEAR(estimateSkew(striped), slope, 0.002) << slope << ", every other row";
+    }
+}
+
+// Runs are counted wherever they start: after long ground, at the row's
+// first and last pixel, and a run ending one row does not go on in the next.
+TEST(Components, RunsAreCountedAfterGroundAndAtTheRowsEnds) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> art;
+        int64_t runs;
+    };
+    const Case cases[] = {
+        {"after twenty pixels of ground", {"....................#..#", "........................"}, 2},
+        {"runs eight and sixteen pixels apart", {"#........#................#.....", "................................"}, 3},
+        {"first and last pixel", {"#......................#", "#......................#"}, 4},
+        {"a run to the row's end, then one at the next row's start", {"................########", "##......................"}, 2},
+        {"one long run", {"########################", "........................"}, 1},
+    };
+    for (const Case& c : cases) {
+        const InkImage ink = binarise(greyFromArt(c.art), 128);
+        EXPECT_EQ(countRuns(ink, 1000), c.runs) << c.name;
     }
 }
 

@@ -1,11 +1,13 @@
 // model_file_test.cpp - the model file: round trip, determinism, and files
 // cut short, damaged or inconsistent rejected with their reason.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 
 #include "small_corpus.h"
 
@@ -125,6 +127,31 @@ const DamageCase kDamage[] = {
          storeU32(b, offsetOf(b, v.levels[0].child) + 8, v.levels[1].entries + 5);
      },
      FormatStatus::kBadContent},
+    {"child range that ends before it begins",
+     [](std::vector<unsigned char>& b, const ModelView& v) {
+         // Entry i's range made to end before it begins, within the level:
+         // at a bound where the words go on increasing, so that the words
+         // alone do not tell.
+         const ModelView::Level& l = v.levels[0];
+         const unsigned char* words = v.levels[1].word;
+         for (uint32_t i = 1; i + 1 < l.entries; ++i) {
+             const uint32_t begin = loadU32(l.child, i), end = loadU32(l.child, i + 1);
+             if (begin > loadU32(l.child, i - 1) && begin < end && end < v.levels[1].entries &&
+                 loadU16(words, begin) > loadU16(words, begin - 1)) {
+                 storeU32(b, offsetOf(b, l.child) + 4 * i, end + 1);
+                 return;
+             }
+         }
+     },
+     FormatStatus::kBadContent},
+    {"child bounds far past the level, rising",
+     [](std::vector<unsigned char>& b, const ModelView& v) {
+         // Entry 1's range lies a gigabyte past the level: its words must
+         // not be read before the fall after it is seen.
+         storeU32(b, offsetOf(b, v.levels[0].child) + 4, 0x40000000u);
+         storeU32(b, offsetOf(b, v.levels[0].child) + 8, 0x40000001u);
+     },
+     FormatStatus::kBadContent},
     {"word past the vocabulary",
      [](std::vector<unsigned char>& b, const ModelView& v) {
          const size_t at = offsetOf(b, v.levels[1].word);
@@ -189,7 +216,75 @@ TEST(ModelFile, MissingOrDamagedFileNamesItAndKeepsTheLoadedModel) {
     EXPECT_NE(error.find(bad), std::string::npos) << error;
     EXPECT_NE(error.find("truncated"), std::string::npos) << error;
     EXPECT_FALSE(model.load(dir, &error)) << "a folder";
+    // A FIFO is turned away without waiting for a writer.
+    const std::string fifo = dir + "/lm-fifo";
+    std::remove(fifo.c_str());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(model.load(fifo, &error));
+    EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+    std::remove(fifo.c_str());
     EXPECT_EQ(model.vocabularySize(), vocabulary);
+}
+
+void writeFile(const std::string& path, const std::vector<unsigned char>& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
+}
+
+// Files as load() maps them: each damage rejected with its reason, nothing
+// read past the end of the mapping.
+TEST(ModelFile, MappedFilesCutShortGrownOrDamagedAreRejected) {
+    const std::vector<unsigned char> good = smallModelBytes();
+    struct Case {
+        const char* name;
+        std::vector<unsigned char> bytes;
+        const char* reason;
+    };
+    std::vector<unsigned char> flipped = good;
+    flipped[flipped.size() / 2] ^= 0x01;
+    std::vector<unsigned char> grown = good;
+    grown.push_back(0);
+    const Case cases[] = {
+        {"empty", {}, "too short"},
+        {"part of the header", std::vector<unsigned char>(good.begin(), good.begin() + 40), "too short"},
+        {"header only", std::vector<unsigned char>(good.begin(), good.begin() + kHeaderSize), "truncated"},
+        {"last byte cut", std::vector<unsigned char>(good.begin(), good.end() - 1), "truncated"},
+        {"one byte more", grown, "wrong size"},
+        {"a payload bit flipped", flipped, "checksum"},
+    };
+    const std::string path = ::testing::TempDir() + "/lm-mapped.bin";
+    for (const Case& c : cases) {
+        writeFile(path, c.bytes);
+        LanguageModel model;
+        std::string error;
+        EXPECT_FALSE(model.load(path, &error)) << c.name;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.name << ": " << error;
+        EXPECT_FALSE(model.loaded()) << c.name;
+    }
+    std::remove(path.c_str());
+}
+
+// A mapping stays on the file it was made from: a model installed over it
+// by renaming changes nothing in a running reader, and copies share it.
+TEST(ModelFile, AMappedModelOutlivesItsFileAndItsFirstOwner) {
+    const std::string dir = ::testing::TempDir();
+    const std::string path = dir + "/lm-live.bin", next = dir + "/lm-next.bin";
+    writeFile(path, smallModelBytes());
+    auto first = std::make_unique<LanguageModel>();
+    std::string error;
+    ASSERT_TRUE(first->load(path, &error)) << error;
+    const LanguageModel::Context c = first->extend(first->sentenceStart(), U'a');
+    const double before = first->logProb(c, U'b');
+    writeFile(next, encodeModel(smallModelImage(smallOptions(2))));
+    ASSERT_EQ(std::rename(next.c_str(), path.c_str()), 0);
+    const LanguageModel copy = *first;
+    first.reset();
+    EXPECT_EQ(copy.order(), 4u);
+    EXPECT_EQ(copy.logProb(c, U'b'), before);
+    LanguageModel reloaded;
+    ASSERT_TRUE(reloaded.load(path, &error)) << error;
+    EXPECT_EQ(reloaded.order(), 2u);
+    std::remove(path.c_str());
 }
 
 TEST(ModelFile, ImagesThatBreakTheLayoutAreNotWritten) {

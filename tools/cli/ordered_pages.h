@@ -3,8 +3,9 @@
 //
 // A run reads the pages `firstPage` .. of each file in turn; how many pages
 // a file holds is known only once its first page is decoded. OrderedPages
-// calls `read(file, page, setEnd)` for every page on `jobs` threads (on the
-// caller's thread, in order, when `jobs` is 1) and answers the results
+// calls `read(file, page, setEnd)` for every page on up to `jobs` threads,
+// started as pages wait for them (on the caller's thread, in order, when
+// `jobs` is 1) and answers the results
 // through next() in file order, page order within a file, each as soon as
 // it and every one before it are done. A reader of a file's first page
 // calls setEnd(end) once the page count is known (the file's pages are then
@@ -52,7 +53,8 @@ public:
         outPage_ = firstPage;
         readAhead_ = static_cast<size_t>(2 * jobs_);
         if (jobs_ > 1) {
-            for (int i = 0; i < jobs_; ++i) workers_.emplace_back([this] { work(); });
+            const std::lock_guard<std::mutex> lock(mutex_);
+            startWorkers();
         }
     }
 
@@ -111,6 +113,35 @@ private:
         }
     };
 
+    // Pages that may be handed out now or once their files' first pages are
+    // read, under the lock: a file not started counts its first page.
+    size_t pagesWaiting() const {
+        size_t waiting = 0;
+        for (size_t i = head_; i < files_.size(); ++i) {
+            const FileState& f = files_[i];
+            if (!f.started) {
+                ++waiting;
+            } else if (f.known && f.next < f.end) {
+                waiting += static_cast<size_t>(f.end - f.next);
+            }
+        }
+        return waiting;
+    }
+
+    // Starts workers, up to `jobs`, until the idle ones cover the pages
+    // waiting, under the lock. A run of one page starts one thread, not one
+    // a core; a file's later pages start more once its first tells them.
+    void startWorkers() {
+        if (stopping_) return;
+        size_t free = idle_;
+        const size_t waiting = pagesWaiting();
+        while (workers_.size() < static_cast<size_t>(jobs_) && free < waiting) {
+            workers_.emplace_back([this] { work(); });
+            ++free;
+            ++idle_;  // counted idle until it takes a page
+        }
+    }
+
     // The earliest page that may be read now, under the lock.
     bool take(Key* key) {
         while (head_ < files_.size() && files_[head_].known && files_[head_].next >= files_[head_].end) ++head_;
@@ -135,11 +166,18 @@ private:
             {
                 std::unique_lock<std::mutex> lock(mutex_);
                 for (;;) {
-                    if (stopping_) return;
+                    if (stopping_) {
+                        --idle_;
+                        return;
+                    }
                     if (outstanding_ < readAhead_ && take(&key)) break;
-                    if (head_ >= files_.size()) return;
+                    if (head_ >= files_.size()) {
+                        --idle_;
+                        return;
+                    }
                     workAvailable_.wait(lock);
                 }
+                --idle_;
                 ++outstanding_;
             }
             const bool first = key.second == firstPage_;
@@ -147,6 +185,7 @@ private:
                 {
                     const std::lock_guard<std::mutex> lock(mutex_);
                     files_[key.first].setEnd(end);
+                    startWorkers();
                 }
                 workAvailable_.notify_all();
             });
@@ -154,6 +193,7 @@ private:
                 const std::lock_guard<std::mutex> lock(mutex_);
                 if (first && !files_[key.first].known) files_[key.first].setEnd(firstPage_ + 1);
                 done_.emplace(key, std::move(result));
+                ++idle_;
             }
             workAvailable_.notify_all();
             resultReady_.notify_one();
@@ -169,6 +209,7 @@ private:
     size_t outFile_ = 0;      // the page next() answers next
     int32_t outPage_ = 0;
     size_t outstanding_ = 0;  // handed out and not yet taken by next()
+    size_t idle_ = 0;         // workers not reading a page
     bool stopping_ = false;
     std::map<Key, Result> done_;
     std::mutex mutex_;
