@@ -21,7 +21,7 @@ void sequentialSquaredDistances(const float* x, const int16_t* rows, int32_t str
 }
 
 void blockedSquaredDistancesScalar(const float* x, const int16_t* table, int32_t width, int32_t count,
-                                   Candidate* out) {
+                                   float /*bound*/, Candidate* out) {
     // Row by row, walking each block's columns with a stride of eight (the
     // index of blockedRowIndex without its division per value).
     const int32_t whole = count - count % kRowBlock;
@@ -34,10 +34,11 @@ void blockedSquaredDistancesScalar(const float* x, const int16_t* table, int32_t
     }
 }
 
-void blockedSquaredDistances(const float* x, const int16_t* table, int32_t width, int32_t count, Candidate* out) {
+void blockedSquaredDistances(const float* x, const int16_t* table, int32_t width, int32_t count, float bound,
+                             Candidate* out) {
     const auto pass =
         engineOps.kernels != nullptr ? engineOps.kernels->blockedSquaredDistances : blockedSquaredDistancesScalar;
-    pass(x, table, width, count, out);
+    pass(x, table, width, count, bound, out);
 }
 
 }  // namespace nokari
