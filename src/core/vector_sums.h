@@ -160,10 +160,15 @@ __attribute__((always_inline)) inline void sequentialGroups(const float* x, cons
 // out[i].score = sequential squared distance over first .. first + n - 1 of
 // row rowOf(i), for i < count; every row holds `rowLength` values. Sixteen
 // classes at a time (two groups of eight, one class per lane), then eight;
-// the left-over classes one by one.
+// the left-over classes one by one. With a finite `bound`, sixteen rows
+// whose sums over their first eight values all lie above it keep those
+// sums (a sequential sum of squares never falls as terms are added).
 template <class RowOf>
 void sequentialDistances(const float* x, RowOf rowOf, int rowLength, int count, int first, int n,
-                         Candidate* out) {
+                         Candidate* out, float bound = __builtin_inff()) {
+    // The head only pays when a bound can cut.
+    const bool bounded = n >= 16 && bound <= __FLT_MAX__;
+    const V::F boundV = V::set1(bound);
     const int chunks = n / 8;
     // Positions after the last whole chunk come from one more 8-value load
     // per row when the row is long enough, from a 4-value load when at most
@@ -182,7 +187,16 @@ void sequentialDistances(const float* x, RowOf rowOf, int rowLength, int count, 
             _mm_prefetch(reinterpret_cast<const char*>(rowOf(j) + first), _MM_HINT_T0);
         }
         V::F sums[2] = {V::zero(), V::zero()};
-        sequentialGroups<2>(x, rows, first, n, chunks, tail, sums);
+        if (bounded) {
+            sequentialGroups<2>(x, rows, first, 8, 1, 0, sums);
+            if (!V::allAbove(sums, 2, boundV)) {
+                const int16_t* rest[16];
+                for (int j = 0; j < 16; ++j) rest[j] = rows[j] + 8;
+                sequentialGroups<2>(x, rest, first + 8, n - 8, chunks - 1, tail, sums);
+            }
+        } else {
+            sequentialGroups<2>(x, rows, first, n, chunks, tail, sums);
+        }
         alignas(32) float lanes[16];
         V::store(lanes, sums[0]);
         V::store(lanes + 8, sums[1]);

@@ -213,7 +213,7 @@ int32_t refineWithSecondDictionary(EngineState& state, RecogResult& result) {
     if (state.secondMeanPrefixFilled) {
         nearestOfBlockedTable(x, &state.secondMeanPrefix[0][0], kPrefilterWidth, count, second);
     } else {
-        sequentialSquaredDistances(x, state.secondMeans, dim, count, 0, kPrefilterWidth, second);
+        sequentialSquaredDistances(x, state.secondMeans, dim, count, 0, kPrefilterWidth, __builtin_inff(), second);
         cutToNearestSecondClasses(second, count);
     }
     for (int i = 0; i < kFirstKeep && second[i].classIndex != kEndMarker; ++i) {

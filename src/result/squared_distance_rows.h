@@ -15,14 +15,18 @@
 namespace nokari {
 
 // out[i].score = squaredDistanceSequential(x, rows + i * stride, first, n)
-// for i < count; nothing else of out[i] is written. Scalar reference.
+// for i < count; nothing else of out[i] is written. A row whose distance
+// lies above `bound` may get instead its sum over its first values, which
+// lies above `bound` as well (every term is a square, so a sequential sum
+// never falls as terms are added); +infinity asks for every distance.
+// Scalar reference: it measures every row whole.
 void sequentialSquaredDistancesScalar(const float* x, const int16_t* rows, int32_t stride, int32_t count,
-                                      int32_t first, int32_t n, Candidate* out);
+                                      int32_t first, int32_t n, float bound, Candidate* out);
 
 // The same through the kernel table installed in engineOps (the scalar
 // function before a load).
 void sequentialSquaredDistances(const float* x, const int16_t* rows, int32_t stride, int32_t count,
-                                int32_t first, int32_t n, Candidate* out);
+                                int32_t first, int32_t n, float bound, Candidate* out);
 
 // A table of rows in blocks of eight, for passes that measure every row over
 // the same values: block b holds rows 8b .. 8b + 7 as `width` columns of
@@ -60,9 +64,9 @@ void blockedSquaredDistances(const float* x, const int16_t* table, int32_t width
 // the same bits; only for processors that have them (engine/kernel_tables.h
 // decides).
 void sequentialSquaredDistancesSse2(const float* x, const int16_t* rows, int32_t stride, int32_t count,
-                                    int32_t first, int32_t n, Candidate* out);
+                                    int32_t first, int32_t n, float bound, Candidate* out);
 void sequentialSquaredDistancesAvx2(const float* x, const int16_t* rows, int32_t stride, int32_t count,
-                                    int32_t first, int32_t n, Candidate* out);
+                                    int32_t first, int32_t n, float bound, Candidate* out);
 void blockedSquaredDistancesSse2(const float* x, const int16_t* table, int32_t width, int32_t count, float bound,
                                  Candidate* out);
 void blockedSquaredDistancesAvx2(const float* x, const int16_t* table, int32_t width, int32_t count, float bound,

@@ -76,9 +76,10 @@ void blockedSquaredDistancesV(const float* x, const int16_t* table, int32_t widt
 }
 
 void sequentialSquaredDistancesV(const float* x, const int16_t* rows, int32_t stride, int32_t count, int32_t first,
-                                 int32_t n, Candidate* out) {
+                                 int32_t n, float bound, Candidate* out) {
     sequentialDistances(
-        x, [rows, stride](int i) { return rows + static_cast<long>(i) * stride; }, stride, count, first, n, out);
+        x, [rows, stride](int i) { return rows + static_cast<long>(i) * stride; }, stride, count, first, n, out,
+        bound);
 }
 
 }  // namespace
