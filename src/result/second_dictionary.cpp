@@ -216,11 +216,20 @@ int32_t refineWithSecondDictionary(EngineState& state, RecogResult& result) {
         sequentialSquaredDistances(x, state.secondMeans, dim, count, 0, kPrefilterWidth, __builtin_inff(), second);
         cutToNearestSecondClasses(second, count);
     }
-    for (int i = 0; i < kFirstKeep && second[i].classIndex != kEndMarker; ++i) {
-        const int16_t* mean = state.secondMeans + static_cast<long>(second[i].classIndex) * dim;
-        const float rest = squaredDistanceSequential(x, mean, kPrefilterWidth, dim - kPrefilterWidth);
-        second[i].score = second[i].score + rest;
+    // The rest of the distance of the (at most six) nearest, their sums side
+    // by side so that the six chains of additions overlap; each still adds
+    // its values in order.
+    int nearest = 0;
+    const int16_t* means[kFirstKeep];
+    float rest[kFirstKeep];
+    for (; nearest < kFirstKeep && second[nearest].classIndex != kEndMarker; ++nearest) {
+        means[nearest] = state.secondMeans + static_cast<long>(second[nearest].classIndex) * dim;
+        rest[nearest] = 0.0f;
     }
+    for (int d = kPrefilterWidth; d < dim; ++d) {
+        for (int i = 0; i < nearest; ++i) rest[i] = rest[i] + squaredDifference(x[d], means[i][d]);
+    }
+    for (int i = 0; i < nearest; ++i) second[i].score = second[i].score + rest[i];
 
     int n = filterCandidates(second, kAcceptFactor * referenceDistance(main));
     if (n == 0) {
