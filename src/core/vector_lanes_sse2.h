@@ -73,6 +73,11 @@ struct V {
         }
         return _mm_movemask_ps(above) == 0xF;
     }
+    // Bit l set when lane l lies below the bound's (a NaN does not).
+    static unsigned belowMask(F v, F bound) {
+        return static_cast<unsigned>(_mm_movemask_ps(_mm_cmplt_ps(v.lo, bound.lo))) |
+               static_cast<unsigned>(_mm_movemask_ps(_mm_cmplt_ps(v.hi, bound.hi))) << 4;
+    }
     // ((s0 + s4) + (s2 + s6)) + ((s1 + s5) + (s3 + s7)).
     static float combine(F v) {
         const __m128 pairs = _mm_add_ps(v.lo, v.hi);                   // s0+s4, s1+s5, s2+s6, s3+s7

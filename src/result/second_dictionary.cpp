@@ -107,20 +107,22 @@ void startSeven(NearestSeven& s) {
     s.worst = kUnfilled;
 }
 
+void trackOne(NearestSeven& s, const Candidate* list, int i) {
+    const float d = list[i].score;
+    if (!(d < s.worst)) return;
+    int j = kTracked - 1;
+    while (j > 0 && s.best[j - 1] > d) {
+        s.best[j] = s.best[j - 1];
+        s.place[j] = s.place[j - 1];
+        --j;
+    }
+    s.best[j] = d;
+    s.place[j] = i;
+    s.worst = s.best[kTracked - 1];
+}
+
 void trackSeven(NearestSeven& s, const Candidate* list, int from, int to) {
-    auto track = [&](int i) {
-        const float d = list[i].score;
-        if (!(d < s.worst)) return;
-        int j = kTracked - 1;
-        while (j > 0 && s.best[j - 1] > d) {
-            s.best[j] = s.best[j - 1];
-            s.place[j] = s.place[j - 1];
-            --j;
-        }
-        s.best[j] = d;
-        s.place[j] = i;
-        s.worst = s.best[kTracked - 1];
-    };
+    const auto track = [&](int i) { trackOne(s, list, i); };
     // Four at a time: after the first few, hardly any distance is below the
     // seventh kept, and one branch on four comparisons is cheaper than four.
     int i = from;
@@ -162,7 +164,7 @@ bool takeSeven(const NearestSeven& s, Candidate* list) {
 // pass's blocks of eight, so that every chunk but the last is whole blocks
 // and the last one's rows after its blocks are the table's.
 constexpr int kChunkRows = 128;
-static_assert(kChunkRows % kRowBlock == 0, "chunks of whole blocks");
+static_assert(kChunkRows % 32 == 0, "chunks of whole groups of four blocks");
 
 // The six nearest of the blocked compact table in list[0 ..) as
 // cutToNearestSecondClasses leaves them. A row the pass leaves out lies
@@ -174,11 +176,19 @@ void nearestOfBlockedTable(const float* x, const int16_t* table, int width, int 
     startSeven(seven);
     for (int start = 0; start < count; start += kChunkRows) {
         const int rows = count - start <= kChunkRows ? count - start : kChunkRows;
-        blockedSquaredDistances(x, table + static_cast<long>(start) * width, width, rows, seven.worst, list + start);
-        trackSeven(seven, list, start, start + rows);
+        uint32_t below[kChunkRows / 32];
+        blockedSquaredDistances(x, table + static_cast<long>(start) * width, width, rows, seven.worst, list + start,
+                                below);
+        // Only rows below the chunk's bound can be kept; they are tracked
+        // in order.
+        for (int k = 0; k < (rows + 31) / 32; ++k) {
+            for (uint32_t w = below[k]; w != 0; w &= w - 1) {
+                trackOne(seven, list, start + 32 * k + __builtin_ctz(w));
+            }
+        }
     }
     if (takeSeven(seven, list)) return;
-    blockedSquaredDistances(x, table, width, count, __builtin_inff(), list);
+    blockedSquaredDistances(x, table, width, count, __builtin_inff(), list, nullptr);
     cutToNearestSecondClassesReference(list, count);
 }
 

@@ -50,14 +50,16 @@ inline long blockedRowIndex(int32_t row, int32_t v, int32_t width, int32_t count
 // another); nothing else of out[i] is written. A row whose distance lies
 // above `bound` may get instead its sum over its first values, which lies
 // above `bound` as well: every term is a square, so a sequential sum never
-// falls as terms are added (+infinity asks for every distance). Scalar
-// reference: it measures every row whole.
+// falls as terms are added (+infinity asks for every distance). Unless
+// `below` is null, bit j of below[k] is set for row 32k + j when its score
+// lies below `bound` and clear otherwise, for the (count + 31) / 32 words.
+// Scalar reference: it measures every row whole.
 void blockedSquaredDistancesScalar(const float* x, const int16_t* table, int32_t width, int32_t count, float bound,
-                                   Candidate* out);
+                                   Candidate* out, uint32_t* below);
 
 // The same through the kernel table installed in engineOps.
 void blockedSquaredDistances(const float* x, const int16_t* table, int32_t width, int32_t count, float bound,
-                             Candidate* out);
+                             Candidate* out, uint32_t* below);
 
 #if defined(__i386__) || defined(__x86_64__)
 // The two passes with SSE2 and with AVX2 registers, eight rows side by side,
@@ -68,9 +70,9 @@ void sequentialSquaredDistancesSse2(const float* x, const int16_t* rows, int32_t
 void sequentialSquaredDistancesAvx2(const float* x, const int16_t* rows, int32_t stride, int32_t count,
                                     int32_t first, int32_t n, float bound, Candidate* out);
 void blockedSquaredDistancesSse2(const float* x, const int16_t* table, int32_t width, int32_t count, float bound,
-                                 Candidate* out);
+                                 Candidate* out, uint32_t* below);
 void blockedSquaredDistancesAvx2(const float* x, const int16_t* table, int32_t width, int32_t count, float bound,
-                                 Candidate* out);
+                                 Candidate* out, uint32_t* below);
 #endif
 
 }  // namespace nokari

@@ -14,8 +14,8 @@ void sequentialSquaredDistancesSse2(const float* x, const int16_t* rows, int32_t
 }
 
 void blockedSquaredDistancesSse2(const float* x, const int16_t* table, int32_t width, int32_t count, float bound,
-                                 Candidate* out) {
-    blockedSquaredDistancesV(x, table, width, count, bound, out);
+                                 Candidate* out, uint32_t* below) {
+    blockedSquaredDistancesV(x, table, width, count, bound, out, below);
 }
 
 }  // namespace nokari

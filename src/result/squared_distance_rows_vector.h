@@ -45,9 +45,10 @@ constexpr int kBoundedValues = 2;
 // out[i].score for every row of a blocked table of `count` rows of `width`
 // values: four blocks (32 classes) at a time, then one, then the rows after
 // the last whole block one by one. Four blocks whose 32 sums over the first
-// kBoundedValues values all lie above `bound` keep those sums.
+// kBoundedValues values all lie above `bound` keep those sums. below as
+// blockedSquaredDistancesScalar says.
 void blockedSquaredDistancesV(const float* x, const int16_t* table, int32_t width, int32_t count, float bound,
-                              Candidate* out) {
+                              Candidate* out, uint32_t* below) {
     const int blocks = count / 8;
     const long blockValues = 8L * width;
     const int head = width < kBoundedValues ? width : kBoundedValues;
@@ -56,7 +57,12 @@ void blockedSquaredDistancesV(const float* x, const int16_t* table, int32_t widt
     for (; b + 4 <= blocks; b += 4) {
         V::F sums[4] = {V::zero(), V::zero(), V::zero(), V::zero()};
         blockedGroups<4>(x, table + b * blockValues, width, 0, head, sums);
-        if (!V::allAbove(sums, 4, boundV)) blockedGroups<4>(x, table + b * blockValues, width, head, width, sums);
+        uint32_t near = 0;
+        if (!V::allAbove(sums, 4, boundV)) {
+            blockedGroups<4>(x, table + b * blockValues, width, head, width, sums);
+            for (int g = 0; g < 4; ++g) near |= V::belowMask(sums[g], boundV) << (8 * g);
+        }
+        if (below != nullptr) below[b / 4] = near;
         alignas(32) float lanes[32];
         for (int g = 0; g < 4; ++g) V::store(lanes + 8 * g, sums[g]);
         Candidate* o = out + 8 * b;
@@ -72,6 +78,12 @@ void blockedSquaredDistancesV(const float* x, const int16_t* table, int32_t widt
     }
     for (int i = blocks * 8; i < count; ++i) {
         out[i].score = sequentialSquared(x, table + static_cast<long>(i) * width, 0, width);
+    }
+    if (below == nullptr) return;
+    // The words after the groups of four blocks, from the scores.
+    for (int k = blocks / 4; k < (count + 31) / 32; ++k) below[k] = 0;
+    for (int i = (blocks / 4) * 32; i < count; ++i) {
+        if (out[i].score < bound) below[i / 32] |= 1u << (i % 32);
     }
 }
 

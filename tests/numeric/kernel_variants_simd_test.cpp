@@ -267,8 +267,8 @@ TEST_P(VectorVariant, BlockedRowDistancesMatchTheRowByRowScalar) {
         std::vector<Candidate> scalar = expected;
         std::vector<Candidate> actual = expected;
         sequentialSquaredDistancesScalar(x.data(), rows.data(), c.width, c.count, 0, c.width, all, expected.data());
-        blockedSquaredDistancesScalar(x.data(), table.data(), c.width, c.count, all, scalar.data());
-        variant().blockedSquaredDistances(x.data(), table.data(), c.width, c.count, all, actual.data());
+        blockedSquaredDistancesScalar(x.data(), table.data(), c.width, c.count, all, scalar.data(), nullptr);
+        variant().blockedSquaredDistances(x.data(), table.data(), c.width, c.count, all, actual.data(), nullptr);
         for (int i = 0; i <= c.count; ++i) {
             ASSERT_EQ(bitsOf(expected[i].score), bitsOf(scalar[i].score)) << "row " << i;
             ASSERT_EQ(bitsOf(expected[i].score), bitsOf(actual[i].score)) << "row " << i;
@@ -333,8 +333,18 @@ TEST_P(VectorVariant, BlockedRowDistancesUnderABoundAreExactBelowIt) {
         for (const bool blocked : {true, false}) {
             SCOPED_TRACE(blocked ? "blocked" : "row by row");
             std::vector<Candidate> actual(c.count + 1, Candidate{7, 1.0f, -1.0f});
+            // One word more than the pass writes, which must stay as it is.
+            std::vector<uint32_t> below((c.count + 31) / 32 + 1, 0xA5A5A5A5u);
             if (blocked) {
-                variant().blockedSquaredDistances(x.data(), table.data(), c.width, c.count, bound, actual.data());
+                variant().blockedSquaredDistances(x.data(), table.data(), c.width, c.count, bound, actual.data(),
+                                                  below.data());
+                for (int i = 0; i < c.count; ++i) {
+                    ASSERT_EQ((below[i / 32] >> (i % 32)) & 1u, actual[i].score < bound ? 1u : 0u) << "row " << i;
+                }
+                for (int i = c.count; i < 32 * ((c.count + 31) / 32); ++i) {
+                    ASSERT_EQ((below[i / 32] >> (i % 32)) & 1u, 0u) << "bit " << i;
+                }
+                ASSERT_EQ(below.back(), 0xA5A5A5A5u);
             } else {
                 variant().sequentialSquaredDistances(x.data(), rows.data(), c.width, c.count, 0, c.width, bound,
                                                      actual.data());
