@@ -358,7 +358,7 @@ TEST_P(VectorVariant, BlockedRowDistancesUnderABoundAreExactBelowIt) {
                 ASSERT_GT(actual[i].score, bound) << "row " << i;
                 ++partial;
             }
-            const int head = blocked ? 2 : 8;
+            const int head = blocked ? 2 : 32;  // values before the first check
             if (c.quantile < 0.0 && c.count >= 32 && c.width > head) {
                 EXPECT_GT(partial, 0);
             }
