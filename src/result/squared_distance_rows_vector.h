@@ -36,30 +36,41 @@ __attribute__((always_inline)) inline void blockedGroups(const float* x, const i
     for (int g = 0; g < G; ++g) sums[g] = s[g];
 }
 
-// Values measured before the four blocks' sums are compared with the
-// bound. With the second dictionary's bound (its seventh nearest so far),
-// about 95 % of the groups of 32 rows lie above it after two values, 26 %
-// after one.
-constexpr int kBoundedValues = 2;
+// Values measured before each comparison of the four blocks' sums with the
+// bound (those below the width). With the second dictionary's bound (its
+// seventh nearest so far), about 95 % of the groups of 32 rows lie above
+// it after two values, 26 % after one; with the user dictionary's (its
+// acceptance threshold) about 11 %, 32 % and 54 % of the groups of sixteen
+// templates after 32, 48 and 64 values and none before.
+constexpr int kBoundChecks[] = {2, 32, 48, 64};
 
 // out[i].score for every row of a blocked table of `count` rows of `width`
 // values: four blocks (32 classes) at a time, then one, then the rows after
-// the last whole block one by one. Four blocks whose 32 sums over the first
-// kBoundedValues values all lie above `bound` keep those sums. below as
-// blockedSquaredDistancesScalar says.
+// the last whole block one by one. Four blocks whose 32 sums over their
+// first values all lie above `bound` at one of kBoundChecks keep those
+// sums. below as blockedSquaredDistancesScalar says.
 void blockedSquaredDistancesV(const float* x, const int16_t* table, int32_t width, int32_t count, float bound,
                               Candidate* out, uint32_t* below) {
     const int blocks = count / 8;
     const long blockValues = 8L * width;
-    const int head = width < kBoundedValues ? width : kBoundedValues;
     const V::F boundV = V::set1(bound);
     int b = 0;
     for (; b + 4 <= blocks; b += 4) {
         V::F sums[4] = {V::zero(), V::zero(), V::zero(), V::zero()};
-        blockedGroups<4>(x, table + b * blockValues, width, 0, head, sums);
+        int done = 0;
+        bool above = false;
+        for (const int check : kBoundChecks) {
+            if (check >= width) break;
+            blockedGroups<4>(x, table + b * blockValues, width, done, check, sums);
+            done = check;
+            if (V::allAbove(sums, 4, boundV)) {
+                above = true;
+                break;
+            }
+        }
         uint32_t near = 0;
-        if (!V::allAbove(sums, 4, boundV)) {
-            blockedGroups<4>(x, table + b * blockValues, width, head, width, sums);
+        if (!above) {
+            blockedGroups<4>(x, table + b * blockValues, width, done, width, sums);
             for (int g = 0; g < 4; ++g) near |= V::belowMask(sums[g], boundV) << (8 * g);
         }
         if (below != nullptr) below[b / 4] = near;

@@ -71,9 +71,14 @@ int32_t matchUserDictionary(EngineState& state) {
 
     const int dim = state.featureDim;
     // Only templates below the threshold are kept, so the pass may leave
-    // out the rest of a template already above it.
+    // out the rest of a template already above it. Both layouts give the
+    // same sequential sums.
     const float threshold = kUserAcceptFactor * referenceDistance(list);
-    sequentialSquaredDistances(state.featureVector, state.userMeans, dim, count, 0, dim, threshold, user);
+    if (state.userMeansBlocked) {
+        blockedSquaredDistances(state.featureVector, state.userMeans, dim, count, threshold, user, nullptr);
+    } else {
+        sequentialSquaredDistances(state.featureVector, state.userMeans, dim, count, 0, dim, threshold, user);
+    }
     for (int i = 0; i < count; ++i) {
         user[i].classIndex = static_cast<uint16_t>(i);
         user[i].distance = 0.0f;
