@@ -61,7 +61,7 @@ struct KernelTable {
     // Result: the row passes of the user and second dictionaries
     // (result/squared_distance_rows.h), row by row and over a blocked table.
     void (*sequentialSquaredDistances)(const float* x, const int16_t* rows, int32_t stride, int32_t count,
-                                       int32_t first, int32_t n, float bound, Candidate* out);
+                                       int32_t first, int32_t n, Candidate* out);
     void (*blockedSquaredDistances)(const float* x, const int16_t* table, int32_t width, int32_t count,
                                     float bound, Candidate* out, uint32_t* below);
 };

@@ -160,20 +160,10 @@ __attribute__((always_inline)) inline void sequentialGroups(const float* x, cons
 // out[i].score = sequential squared distance over first .. first + n - 1 of
 // row rowOf(i), for i < count; every row holds `rowLength` values. Sixteen
 // classes at a time (two groups of eight, one class per lane), then eight;
-// the left-over classes one by one. With a finite `bound`, the sums of
-// sixteen rows are compared with it after 32, 48 and 64 values (those
-// before the last chunk), and rows whose sums all lie above it keep those
-// sums (a sequential sum of squares never falls as terms are added). On
-// the user dictionary's 1024 x 96 pass against its acceptance threshold,
-// 11 %, 32 % and 54 % of the groups lie above it at those points, none
-// after 8 or 16 values.
+// the left-over classes one by one.
 template <class RowOf>
 void sequentialDistances(const float* x, RowOf rowOf, int rowLength, int count, int first, int n,
-                         Candidate* out, float bound = __builtin_inff()) {
-    // The checks only pay when a bound can cut.
-    const bool bounded = bound <= __FLT_MAX__;
-    constexpr int kChecks[] = {4, 6, 8};  // chunks of eight values measured before each check
-    const V::F boundV = V::set1(bound);
+                         Candidate* out) {
     const int chunks = n / 8;
     // Positions after the last whole chunk come from one more 8-value load
     // per row when the row is long enough, from a 4-value load when at most
@@ -192,28 +182,7 @@ void sequentialDistances(const float* x, RowOf rowOf, int rowLength, int count, 
             _mm_prefetch(reinterpret_cast<const char*>(rowOf(j) + first), _MM_HINT_T0);
         }
         V::F sums[2] = {V::zero(), V::zero()};
-        // Chunks done before each check; the last segment takes the rest
-        // with the tail. Each row's values are still added in order.
-        int done = 0;
-        bool above = false;
-        if (bounded) {
-            for (const int check : kChecks) {
-                if (check >= chunks) break;
-                const int16_t* part[16];
-                for (int j = 0; j < 16; ++j) part[j] = rows[j] + 8 * done;
-                sequentialGroups<2>(x, part, first + 8 * done, 8 * (check - done), check - done, 0, sums);
-                done = check;
-                if (V::allAbove(sums, 2, boundV)) {
-                    above = true;
-                    break;
-                }
-            }
-        }
-        if (!above) {
-            const int16_t* part[16];
-            for (int j = 0; j < 16; ++j) part[j] = rows[j] + 8 * done;
-            sequentialGroups<2>(x, part, first + 8 * done, n - 8 * done, chunks - done, tail, sums);
-        }
+        sequentialGroups<2>(x, rows, first, n, chunks, tail, sums);
         alignas(32) float lanes[16];
         V::store(lanes, sums[0]);
         V::store(lanes + 8, sums[1]);

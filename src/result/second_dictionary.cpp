@@ -223,7 +223,7 @@ int32_t refineWithSecondDictionary(EngineState& state, RecogResult& result) {
     if (state.secondMeanPrefixFilled) {
         nearestOfBlockedTable(x, &state.secondMeanPrefix[0][0], kPrefilterWidth, count, second);
     } else {
-        sequentialSquaredDistances(x, state.secondMeans, dim, count, 0, kPrefilterWidth, __builtin_inff(), second);
+        sequentialSquaredDistances(x, state.secondMeans, dim, count, 0, kPrefilterWidth, second);
         cutToNearestSecondClasses(second, count);
     }
     // The rest of the distance of the (at most six) nearest, their sums side

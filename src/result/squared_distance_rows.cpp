@@ -7,17 +7,17 @@
 namespace nokari {
 
 void sequentialSquaredDistancesScalar(const float* x, const int16_t* rows, int32_t stride, int32_t count,
-                                      int32_t first, int32_t n, float /*bound*/, Candidate* out) {
+                                      int32_t first, int32_t n, Candidate* out) {
     for (int32_t i = 0; i < count; ++i) {
         out[i].score = squaredDistanceSequential(x, rows + static_cast<long>(i) * stride, first, n);
     }
 }
 
 void sequentialSquaredDistances(const float* x, const int16_t* rows, int32_t stride, int32_t count,
-                                int32_t first, int32_t n, float bound, Candidate* out) {
+                                int32_t first, int32_t n, Candidate* out) {
     const auto pass = engineOps.kernels != nullptr ? engineOps.kernels->sequentialSquaredDistances
                                                    : sequentialSquaredDistancesScalar;
-    pass(x, rows, stride, count, first, n, bound, out);
+    pass(x, rows, stride, count, first, n, out);
 }
 
 void blockedSquaredDistancesScalar(const float* x, const int16_t* table, int32_t width, int32_t count,

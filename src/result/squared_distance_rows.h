@@ -15,18 +15,14 @@
 namespace nokari {
 
 // out[i].score = squaredDistanceSequential(x, rows + i * stride, first, n)
-// for i < count; nothing else of out[i] is written. A row whose distance
-// lies above `bound` may get instead its sum over its first values, which
-// lies above `bound` as well (every term is a square, so a sequential sum
-// never falls as terms are added); +infinity asks for every distance.
-// Scalar reference: it measures every row whole.
+// for i < count; nothing else of out[i] is written. Scalar reference.
 void sequentialSquaredDistancesScalar(const float* x, const int16_t* rows, int32_t stride, int32_t count,
-                                      int32_t first, int32_t n, float bound, Candidate* out);
+                                      int32_t first, int32_t n, Candidate* out);
 
 // The same through the kernel table installed in engineOps (the scalar
 // function before a load).
 void sequentialSquaredDistances(const float* x, const int16_t* rows, int32_t stride, int32_t count,
-                                int32_t first, int32_t n, float bound, Candidate* out);
+                                int32_t first, int32_t n, Candidate* out);
 
 // A table of rows in blocks of eight, for passes that measure every row over
 // the same values: block b holds rows 8b .. 8b + 7 as `width` columns of
@@ -66,9 +62,9 @@ void blockedSquaredDistances(const float* x, const int16_t* table, int32_t width
 // the same bits; only for processors that have them (engine/kernel_tables.h
 // decides).
 void sequentialSquaredDistancesSse2(const float* x, const int16_t* rows, int32_t stride, int32_t count,
-                                    int32_t first, int32_t n, float bound, Candidate* out);
+                                    int32_t first, int32_t n, Candidate* out);
 void sequentialSquaredDistancesAvx2(const float* x, const int16_t* rows, int32_t stride, int32_t count,
-                                    int32_t first, int32_t n, float bound, Candidate* out);
+                                    int32_t first, int32_t n, Candidate* out);
 void blockedSquaredDistancesSse2(const float* x, const int16_t* table, int32_t width, int32_t count, float bound,
                                  Candidate* out, uint32_t* below);
 void blockedSquaredDistancesAvx2(const float* x, const int16_t* table, int32_t width, int32_t count, float bound,

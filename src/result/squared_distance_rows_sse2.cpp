@@ -9,8 +9,8 @@
 namespace nokari {
 
 void sequentialSquaredDistancesSse2(const float* x, const int16_t* rows, int32_t stride, int32_t count,
-                                    int32_t first, int32_t n, float bound, Candidate* out) {
-    sequentialSquaredDistancesV(x, rows, stride, count, first, n, bound, out);
+                                    int32_t first, int32_t n, Candidate* out) {
+    sequentialSquaredDistancesV(x, rows, stride, count, first, n, out);
 }
 
 void blockedSquaredDistancesSse2(const float* x, const int16_t* table, int32_t width, int32_t count, float bound,

@@ -99,10 +99,9 @@ void blockedSquaredDistancesV(const float* x, const int16_t* table, int32_t widt
 }
 
 void sequentialSquaredDistancesV(const float* x, const int16_t* rows, int32_t stride, int32_t count, int32_t first,
-                                 int32_t n, float bound, Candidate* out) {
+                                 int32_t n, Candidate* out) {
     sequentialDistances(
-        x, [rows, stride](int i) { return rows + static_cast<long>(i) * stride; }, stride, count, first, n, out,
-        bound);
+        x, [rows, stride](int i) { return rows + static_cast<long>(i) * stride; }, stride, count, first, n, out);
 }
 
 }  // namespace

@@ -70,14 +70,14 @@ int32_t matchUserDictionary(EngineState& state) {
     if (user == nullptr) return kStatusOutOfMemory;
 
     const int dim = state.featureDim;
-    // Only templates below the threshold are kept, so the pass may leave
-    // out the rest of a template already above it. Both layouts give the
-    // same sequential sums.
+    // Only templates below the threshold are kept, so the blocked pass may
+    // leave out the rest of a template already above it. Both layouts give
+    // the same sequential sums.
     const float threshold = kUserAcceptFactor * referenceDistance(list);
     if (state.userMeansBlocked) {
         blockedSquaredDistances(state.featureVector, state.userMeans, dim, count, threshold, user, nullptr);
     } else {
-        sequentialSquaredDistances(state.featureVector, state.userMeans, dim, count, 0, dim, threshold, user);
+        sequentialSquaredDistances(state.featureVector, state.userMeans, dim, count, 0, dim, user);
     }
     for (int i = 0; i < count; ++i) {
         user[i].classIndex = static_cast<uint16_t>(i);
