@@ -59,13 +59,21 @@ void blockedSquaredDistancesV(const float* x, const int16_t* table, int32_t widt
         V::F sums[4] = {V::zero(), V::zero(), V::zero(), V::zero()};
         int done = 0;
         bool above = false;
-        for (const int check : kBoundChecks) {
-            if (check >= width) break;
-            blockedGroups<4>(x, table + b * blockValues, width, done, check, sums);
-            done = check;
-            if (V::allAbove(sums, 4, boundV)) {
-                above = true;
-                break;
+        if (width <= kBoundChecks[1]) {
+            // One check: the second dictionary's 20 values, written out so
+            // that its two spans stay simple loops.
+            done = width < kBoundChecks[0] ? width : kBoundChecks[0];
+            blockedGroups<4>(x, table + b * blockValues, width, 0, done, sums);
+            above = done < width && V::allAbove(sums, 4, boundV);
+        } else {
+            for (const int check : kBoundChecks) {
+                if (check >= width) break;
+                blockedGroups<4>(x, table + b * blockValues, width, done, check, sums);
+                done = check;
+                if (V::allAbove(sums, 4, boundV)) {
+                    above = true;
+                    break;
+                }
             }
         }
         uint32_t near = 0;

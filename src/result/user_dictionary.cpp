@@ -72,9 +72,10 @@ int32_t matchUserDictionary(EngineState& state) {
     const int dim = state.featureDim;
     // Only templates below the threshold are kept, so the blocked pass may
     // leave out the rest of a template already above it. Both layouts give
-    // the same sequential sums.
+    // the same sequential sums; the blocks were laid out for userCount
+    // templates.
     const float threshold = kUserAcceptFactor * referenceDistance(list);
-    if (state.userMeansBlocked) {
+    if (state.userMeansBlocked && count == state.userCount) {
         blockedSquaredDistances(state.featureVector, state.userMeans, dim, count, threshold, user, nullptr);
     } else {
         sequentialSquaredDistances(state.featureVector, state.userMeans, dim, count, 0, dim, user);
