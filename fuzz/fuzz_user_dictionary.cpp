@@ -22,6 +22,7 @@
 #include "core/engine_alloc.h"
 #include "core/engine_state.h"
 #include "harness/harness.h"
+#include "result/squared_distance_rows.h"
 #include "nokari.h"
 
 using namespace nokari_fuzz;
@@ -110,8 +111,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(state.userCount == count, "userCount %d, the file holds %d entries", state.userCount, count);
     FUZZ_CHECK((state.userMeans != nullptr) == (count > 0), "userMeans held with %d entries", count);
     if (count > 0) {
-        FUZZ_CHECK(std::memcmp(state.userMeans, user.data() + kUserCodeBytes, count * kTemplateBytes) == 0,
-                   "the templates differ from the file");
+        // The load lays the templates out in blocks of eight (value v of
+        // eight templates side by side); each value must be the file's.
+        FUZZ_CHECK(state.userMeansBlocked, "the templates were not laid out in blocks");
+        const int dim = state.featureDim;
+        for (int i = 0; i < count; ++i) {
+            for (int v = 0; v < dim; ++v) {
+                int16_t expected;
+                std::memcpy(&expected, user.data() + kUserCodeBytes + (static_cast<size_t>(i) * dim + v) * 2, 2);
+                FUZZ_CHECK(state.userMeans[nokari::blockedRowIndex(i, v, dim, count)] == expected,
+                           "template %d value %d differs from the file", i, v);
+            }
+        }
     }
 
     for (int g = 0; g < glyphCount(); ++g) {

@@ -242,30 +242,67 @@ bool selectSmallestUnorderedKeyed(Candidate* list, int count, int k, const uint3
     if (range == 0) return k == 0 ? (list[0].classIndex = kEndMarker, true) : false;
 
     const int shift = digitShift(range, kDigitBits);
-    uint16_t counts[kBuckets] = {};
-    for (int i = 0; i < count; ++i) ++counts[((keys[i] - lowest) >> shift) & (kBuckets - 1)];
-    // The bucket of the (k+1)-th smallest key and the number below it.
+    const auto bucketOf = [lowest, shift](uint32_t key) { return ((key - lowest) >> shift) & (kBuckets - 1); };
+    // Two histograms, of the even and the odd entries, so that entries of
+    // one bucket in a row do not each wait on the other's store.
+    alignas(8) uint16_t counts[2][kBuckets] = {};
+    int i = 0;
+    for (; i + 2 <= count; i += 2) {
+        ++counts[0][bucketOf(keys[i])];
+        ++counts[1][bucketOf(keys[i + 1])];
+    }
+    if (i < count) ++counts[0][bucketOf(keys[i])];
+    // The bucket of the (k+1)-th smallest key and the number below it, four
+    // buckets at a time as the 16-bit lanes of a 64-bit word (no bucket
+    // holds more than count <= kDistinctSelectLimit entries, so the lanes
+    // never carry into each other), then one at a time.
     int cut = 0;
     int below = 0;
-    while (below + counts[cut] <= k) below += counts[cut++];
+    for (;;) {
+        uint64_t even;
+        uint64_t odd;
+        std::memcpy(&even, &counts[0][cut], sizeof even);
+        std::memcpy(&odd, &counts[1][cut], sizeof odd);
+        const int four = static_cast<int>(((even + odd) * 0x0001000100010001ull) >> 48);
+        if (below + four > k) break;
+        below += four;
+        cut += 4;
+    }
+    while (below + counts[0][cut] + counts[1][cut] <= k) {
+        below += counts[0][cut] + counts[1][cut];
+        ++cut;
+    }
+    // When the k-th smallest key lies in a bucket below the cut's, the k
+    // kept are exactly the entries of the buckets below it, and the k-th and
+    // (k+1)-th keys differ.
+    if (below == k) {
+        int w = 0;
+        for (int j = 0; j < count; ++j) {
+            list[w] = list[j];
+            w += bucketOf(keys[j]) < static_cast<uint32_t>(cut) ? 1 : 0;
+        }
+        list[k].classIndex = kEndMarker;
+        return true;
+    }
     // The keys of that bucket in order: the first k - below of them are
-    // kept, and the last kept must be smaller than the next.
-    // With a branch: the cut's bucket holds a handful of the keys, so the
-    // branch is nearly always predicted.
-    uint32_t inCut[kDistinctSelectLimit];
+    // kept, and the last kept must be smaller than the next. Gathered
+    // without branches: every key is written and only those of the bucket
+    // kept.
+    uint32_t inCut[kDistinctSelectLimit + 1];
     int n = 0;
-    for (int i = 0; i < count; ++i) {
-        if ((((keys[i] - lowest) >> shift) & (kBuckets - 1)) == static_cast<uint32_t>(cut)) inCut[n++] = keys[i];
+    for (int j = 0; j < count; ++j) {
+        inCut[n] = keys[j];
+        n += bucketOf(keys[j]) == static_cast<uint32_t>(cut) ? 1 : 0;
     }
     const int fromCut = k - below;
     if (n > kInsertionLimit) {
         std::sort(inCut, inCut + n);
     } else {
-        for (int i = 1; i < n; ++i) {
-            const uint32_t v = inCut[i];
-            int j = i;
-            for (; j > 0 && inCut[j - 1] > v; --j) inCut[j] = inCut[j - 1];
-            inCut[j] = v;
+        for (int a = 1; a < n; ++a) {
+            const uint32_t v = inCut[a];
+            int b = a;
+            for (; b > 0 && inCut[b - 1] > v; --b) inCut[b] = inCut[b - 1];
+            inCut[b] = v;
         }
     }
     if (fromCut > 0 && inCut[fromCut - 1] == inCut[fromCut]) return false;
@@ -276,9 +313,9 @@ bool selectSmallestUnorderedKeyed(Candidate* list, int count, int k, const uint3
     // overwritten by the next.
     const uint32_t bound = inCut[fromCut];
     int w = 0;
-    for (int i = 0; i < count; ++i) {
-        list[w] = list[i];
-        w += keys[i] < bound ? 1 : 0;
+    for (int j = 0; j < count; ++j) {
+        list[w] = list[j];
+        w += keys[j] < bound ? 1 : 0;
     }
     list[k].classIndex = kEndMarker;
     return true;

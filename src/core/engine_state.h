@@ -59,7 +59,8 @@ struct EngineState {
     int16_t* secondMeans;        // secondClassCount x featureDim, ordinary, mode 9
     float* mqdfWeights;          // classCount x (eigenCount + 1), ordinary, by the loader
     int8_t* eigenVectors;        // classCount x eigenCount x featureDim, by the loader
-    int16_t* userMeans;          // userCount x featureDim, by the loader when userCount > 0
+    int16_t* userMeans;          // userCount x featureDim, by the loader when userCount > 0; in blocks
+                                 // of eight templates while userMeansBlocked (prepareUserDictionary)
 
     // Fixed-size tables filled by the loader.
     int16_t clusterCentres[kClusterCount][kClusterDim];
@@ -81,6 +82,7 @@ struct EngineState {
     int16_t secondMeanPrefix[kSecondClassCount][kMeanPrefixWidth];
     bool classMeanPrefixFilled;
     bool secondMeanPrefixFilled;
+    bool userMeansBlocked;  // userMeans laid out as blockedRowIndex says, not row by row
 
     // The compact means once more, in the coarse walk's order: for cluster
     // r, the classes its member list names that lie below classCount, in

@@ -63,7 +63,7 @@ struct KernelTable {
     void (*sequentialSquaredDistances)(const float* x, const int16_t* rows, int32_t stride, int32_t count,
                                        int32_t first, int32_t n, Candidate* out);
     void (*blockedSquaredDistances)(const float* x, const int16_t* table, int32_t width, int32_t count,
-                                    Candidate* out);
+                                    float bound, Candidate* out, uint32_t* below);
 };
 
 }  // namespace nokari

@@ -31,6 +31,16 @@ struct V {
         first = loadI8(p);
         second = loadI8(p + 8);
     }
+    // Whether every lane of v[0 .. n) lies above the bound's (a NaN does not).
+    static bool allAbove(const F* v, int n, F bound) {
+        F above = _mm256_cmp_ps(v[0], bound, _CMP_GT_OQ);
+        for (int i = 1; i < n; ++i) above = _mm256_and_ps(above, _mm256_cmp_ps(v[i], bound, _CMP_GT_OQ));
+        return _mm256_movemask_ps(above) == 0xFF;
+    }
+    // Bit l set when lane l lies below the bound's (a NaN does not).
+    static unsigned belowMask(F v, F bound) {
+        return static_cast<unsigned>(_mm256_movemask_ps(_mm256_cmp_ps(v, bound, _CMP_LT_OQ)));
+    }
     // ((s0 + s4) + (s2 + s6)) + ((s1 + s5) + (s3 + s7)).
     static float combine(F v) {
         const __m128 pairs = _mm_add_ps(_mm256_castps256_ps128(v), _mm256_extractf128_ps(v, 1));

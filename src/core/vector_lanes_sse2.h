@@ -65,6 +65,19 @@ struct V {
         second = F{_mm_sub_ps(_mm_castsi128_ps(_mm_unpacklo_epi16(upper, high)), offset),
                    _mm_sub_ps(_mm_castsi128_ps(_mm_unpackhi_epi16(upper, high)), offset)};
     }
+    // Whether every lane of v[0 .. n) lies above the bound's (a NaN does not).
+    static bool allAbove(const F* v, int n, F bound) {
+        __m128 above = _mm_and_ps(_mm_cmpgt_ps(v[0].lo, bound.lo), _mm_cmpgt_ps(v[0].hi, bound.hi));
+        for (int i = 1; i < n; ++i) {
+            above = _mm_and_ps(above, _mm_and_ps(_mm_cmpgt_ps(v[i].lo, bound.lo), _mm_cmpgt_ps(v[i].hi, bound.hi)));
+        }
+        return _mm_movemask_ps(above) == 0xF;
+    }
+    // Bit l set when lane l lies below the bound's (a NaN does not).
+    static unsigned belowMask(F v, F bound) {
+        return static_cast<unsigned>(_mm_movemask_ps(_mm_cmplt_ps(v.lo, bound.lo))) |
+               static_cast<unsigned>(_mm_movemask_ps(_mm_cmplt_ps(v.hi, bound.hi))) << 4;
+    }
     // ((s0 + s4) + (s2 + s6)) + ((s1 + s5) + (s3 + s7)).
     static float combine(F v) {
         const __m128 pairs = _mm_add_ps(v.lo, v.hi);                   // s0+s4, s1+s5, s2+s6, s3+s7

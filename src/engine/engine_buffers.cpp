@@ -43,6 +43,7 @@ void release(EngineState& s, FreeFn vectorFree) {
     s.clusterBlocksFilled = false;
     s.clusterOrderedRestFilled = false;
     s.secondMeanPrefixFilled = false;
+    s.userMeansBlocked = false;
     s.loaded = false;
 }
 

@@ -6,6 +6,7 @@
 #include "core/status_codes.h"
 #include "dictionary/load_dictionaries.h"
 #include "result/prepare_second_dictionary.h"
+#include "result/prepare_user_dictionary.h"
 
 namespace nokari {
 
@@ -15,6 +16,7 @@ int32_t loadAndPrepareDictionaries(EngineState& state) {
     // No allocation here: the derived tables live in the state.
     prepareClassification(state);
     prepareSecondDictionary(state);
+    prepareUserDictionary(state);
     return kStatusOk;
 }
 

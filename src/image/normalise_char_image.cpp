@@ -104,8 +104,8 @@ struct PairCodes {
 };
 constexpr PairCodes pairCodes;
 
-// Longest run of columns the sampling unpacks a row into (sampleUnpacked);
-// wider spans of source columns take rowGreys.
+// Longest run of columns the sampling unpacks a row into (lineSums); wider
+// spans of source columns are read bit by bit (readSums).
 constexpr int32_t kLineColumns = 512;
 
 // Lanes of a row of horizontal sums: the 52 columns and zeros after them,
@@ -158,25 +158,48 @@ void lineSums(const WorkBitmap& bitmap, int32_t y, int32_t base, int32_t span, c
     for (int32_t k = first; k < end; ++k) h[k] = sumOf[k][pairs[leftAt[k]]];
 }
 
-// The sampling of normalise for sampled columns in base .. base + span - 1
-// (base >= 0, span <= kLineColumns), with fx[k] the fractions of the placed
-// columns. The bilinear value is taken horizontally first: each source row
-// gives its sums h (lineSums) once, and a NormImage row between source rows
-// iy and iy + 1 is
+// Horizontal sums of one source row read bit by bit: h[k] = (26 - fx[k])
+// q(ix) + fx[k] q(ix + 1) from the precomputed reads of columns ix and
+// ix + 1, for the placed columns k of first .. end - 1 (0 for a row outside
+// the bitmap). For sampled columns spread too far apart to unpack a row.
+void readSums(const WorkBitmap& bitmap, int32_t y, const ColumnRead* left, const ColumnRead* right,
+              const int16_t* fx, int32_t first, int32_t end, int16_t* h) {
+    int16_t atLeft[kNormSize];
+    int16_t atRight[kNormSize];
+    rowGreys(bitmap, y, left, first, end, atLeft);
+    rowGreys(bitmap, y, right, first, end, atRight);
+    for (int32_t k = first; k < end; ++k) {
+        h[k] = static_cast<int16_t>((kHalf - fx[k]) * atLeft[k] + fx[k] * atRight[k]);
+    }
+}
+
+// The sampling of normalise, one flow for every source of the horizontal
+// sums. The bilinear value is taken horizontally first: each source row
+// gives its sums h once, and a NormImage row between source rows iy and
+// iy + 1 is
 //   w = (26 - fy) h(iy) + fy h(iy + 1),
 // the same integer as bilinearGrey's 26 a + (b - a) fx (both are
 // (26 - fy)(26 - fx) q00 + (26 - fy) fx q01 + fy (26 - fx) q10 + fy fx q11,
 // with no rounding before the end). The rows run over all kLanes lanes,
-// which are 0 outside the placed columns, and the 52 in the image are kept.
+// which are 0 outside the placed columns, and the 52 in the image are kept;
+// with `vectorRow` (a vector variant's) they are made by it.
 //
-// With `vectorSums` (a vector variant's), the rows' sums come from it
-// whenever each group of 16 lanes reads codes within 32 of each other; with
-// `vectorRow`, the NormImage rows.
-void sampleUnpacked(const WorkBitmap& bitmap, const NormBox& placed, const int16_t* placedFx, int32_t base,
-                    int32_t span, uint8_t* image, SampledLineSums vectorSums, SampledRow vectorRow) {
+// The sums of a row come from one of three sources, the fastest that
+// applies: with `reads` (sampled columns more than kLineColumns apart), bit
+// by bit (readSums); else from the row's pixels in base .. base + span - 1
+// unpacked to pair codes (lineSums), one table read per sampled column or,
+// with `vectorSums`, byte shuffles whenever each group of 16 lanes reads
+// codes within 32 of each other.
+struct BitReads {
+    const ColumnRead* left;
+    const ColumnRead* right;
+};
+void sampleRows(const WorkBitmap& bitmap, const NormBox& placed, const int16_t* placedFx, int32_t base,
+                int32_t span, const BitReads* reads, uint8_t* image, SampledLineSums vectorSums,
+                SampledRow vectorRow) {
     int16_t sumOf[kNormSize][4];
     int32_t leftAt[kNormSize];
-    for (int32_t k = placed.left; k < placed.right; ++k) {
+    for (int32_t k = placed.left; reads == nullptr && k < placed.right; ++k) {
         const int16_t fx = placedFx[k];
         sumOf[k][0] = 0;
         sumOf[k][1] = static_cast<int16_t>(kHalf - fx);
@@ -185,7 +208,7 @@ void sampleUnpacked(const WorkBitmap& bitmap, const NormBox& placed, const int16
         leftAt[k] = columnMap[k] / kHalf - base;
     }
     SampledColumns columns;
-    bool planned = vectorSums != nullptr;
+    bool planned = vectorSums != nullptr && reads == nullptr;
     for (int32_t g = 0; planned && g < 4; ++g) {
         int32_t groupBase = -1;
         for (int32_t k = 16 * g; k < 16 * g + 16; ++k) {
@@ -219,7 +242,11 @@ void sampleUnpacked(const WorkBitmap& bitmap, const NormBox& placed, const int16
         // NormImage row may still need).
         RowSums& c = cache[0].row == y - 1 ? cache[1] : cache[0];
         c.row = y;
-        lineSums(bitmap, y, base, span, leftAt, sumOf, placed.left, placed.right, c.h, plan, vectorSums);
+        if (reads != nullptr) {
+            readSums(bitmap, y, reads->left, reads->right, placedFx, placed.left, placed.right, c.h);
+        } else {
+            lineSums(bitmap, y, base, span, leftAt, sumOf, placed.left, placed.right, c.h, plan, vectorSums);
+        }
         return c.h;
     };
     for (int32_t l = placed.top; l < placed.bottom; ++l) {
@@ -248,10 +275,11 @@ void sampleUnpacked(const WorkBitmap& bitmap, const NormBox& placed, const int16
 
 namespace {
 
-// normaliseCharImage; `unpackRows` false reads every grey bit by bit;
-// `vectorSums` and `vectorRow` as in sampleUnpacked.
+// normaliseCharImage; `reference` makes every pixel from its four corners
+// instead (normaliseCharImageReference); `vectorSums` and `vectorRow` as in
+// sampleRows.
 int32_t normalise(WorkBitmap& bitmap, const CharBox& firstBox, NormBox& normBox, uint8_t* image,
-                  bool unpackRows, SampledLineSums vectorSums, SampledRow vectorRow) {
+                  bool reference, SampledLineSums vectorSums, SampledRow vectorRow) {
     std::memset(image, 0, kNormPixels);
 
     CharBox box;
@@ -339,17 +367,22 @@ int32_t normalise(WorkBitmap& bitmap, const CharBox& firstBox, NormBox& normBox,
         if (k == placed.left || ix < lowest) lowest = ix;
         if (k == placed.left || ix + 1 > highest) highest = ix + 1;
     }
-    // When the sampled columns lie close together (always, unless the box
-    // is very wide), each source row is summed across once, from its pixels
-    // unpacked to pair codes.
-    if (unpackRows && lowest >= 0 && highest - lowest < kLineColumns) {
-        sampleUnpacked(bitmap, placed, fx, lowest, highest - lowest + 1, image, vectorSums, vectorRow);
+    // Each source row is summed across once: from its pixels unpacked to
+    // pair codes when the sampled columns lie close together (always,
+    // unless the box is very wide), else bit by bit.
+    if (!reference) {
+        const bool close = lowest >= 0 && highest - lowest < kLineColumns;
+        const BitReads reads{left, right};
+        sampleRows(bitmap, placed, fx, lowest, highest - lowest + 1, close ? nullptr : &reads, image, vectorSums,
+                   vectorRow);
         normBox = placed;
         return shape;
     }
-    // The greys of a source row (columns ix and ix + 1 of every sampled
-    // column), kept for the two rows last read: the rows move down by at
-    // most one from one NormImage row to the next, so most are reused.
+    // The reference: every NormImage pixel from its four corners
+    // (bilinearGrey). The greys of a source row (columns ix and ix + 1 of
+    // every sampled column) are kept for the two rows last read: the rows
+    // move down by at most one from one NormImage row to the next, so most
+    // are reused.
     struct RowGreys {
         int32_t row = -2;
         int16_t atLeft[kNormSize];
@@ -392,13 +425,13 @@ int32_t normaliseCharImage(WorkBitmap& bitmap, const CharBox& firstBox, NormBox&
     // The row sums and rows of the installed kernel table (none in the
     // scalar and SSE2 ones, and none before a load).
     const KernelTable* kernels = engineOps.kernels;
-    if (kernels == nullptr) return normalise(bitmap, firstBox, normBox, image, true, nullptr, nullptr);
-    return normalise(bitmap, firstBox, normBox, image, true, kernels->sampledLineSums, kernels->sampledRow);
+    if (kernels == nullptr) return normalise(bitmap, firstBox, normBox, image, false, nullptr, nullptr);
+    return normalise(bitmap, firstBox, normBox, image, false, kernels->sampledLineSums, kernels->sampledRow);
 }
 
 int32_t normaliseCharImageReference(WorkBitmap& bitmap, const CharBox& firstBox, NormBox& normBox,
                                     uint8_t* image) {
-    return normalise(bitmap, firstBox, normBox, image, false, nullptr, nullptr);
+    return normalise(bitmap, firstBox, normBox, image, true, nullptr, nullptr);
 }
 
 }  // namespace nokari

@@ -43,9 +43,9 @@ int32_t normaliseCharImage(WorkBitmap& bitmap, const CharBox& firstBox, NormBox&
                            uint8_t* image);
 
 // The same with every sampled grey read from its bit in the bitmap and the
-// four corners weighted by bilinearGrey (the path normaliseCharImage takes
-// when the sampled columns span more than 512 pixels): the reference for its
-// rows unpacked to pair codes and summed across before down.
+// four corners of each pixel weighted by bilinearGrey: the reference for
+// normaliseCharImage's rows summed across (from pair codes or, for sampled
+// columns more than 512 pixels apart, bit by bit) before down.
 int32_t normaliseCharImageReference(WorkBitmap& bitmap, const CharBox& firstBox, NormBox& normBox,
                                     uint8_t* image);
 

@@ -87,62 +87,118 @@ void cutToNearestSecondClassesReference(Candidate* list, int count) {
     selectTopCandidates(list, n, kFirstKeep);
 }
 
-void cutToNearestSecondClasses(Candidate* list, int count) {
-    // One pass keeps the seven smallest distances below kUnfilled with their
-    // positions (a later equal value goes behind an earlier one). When the
-    // first seven of them are strictly ascending (the seventh may be
-    // kUnfilled), the six nearest are one set in one order whatever the
-    // quicksort's steps, and they all lie below the threshold (1.5 times a
-    // positive sixth): they are the answer, without numbering, filtering and
-    // sorting the whole list. Otherwise a tie could decide which entries the
-    // quicksort brings forward or their order, and the plain steps run.
-    constexpr int kTracked = kRunningBest + 1;
+namespace {
+
+// The seven smallest distances below kUnfilled seen so far, ascending, with
+// their places (a later equal value goes behind an earlier one), and the
+// largest of them, `worst`: a distance not below it is never kept.
+constexpr int kTracked = kRunningBest + 1;
+struct NearestSeven {
     float best[kTracked];
     int place[kTracked];
+    float worst;
+};
+
+void startSeven(NearestSeven& s) {
     for (int j = 0; j < kTracked; ++j) {
-        best[j] = kUnfilled;
-        place[j] = -1;
+        s.best[j] = kUnfilled;
+        s.place[j] = -1;
     }
-    float worst = kUnfilled;
-    auto track = [&](int i) {
-        const float d = list[i].score;
-        if (!(d < worst)) return;
-        int j = kTracked - 1;
-        while (j > 0 && best[j - 1] > d) {
-            best[j] = best[j - 1];
-            place[j] = place[j - 1];
-            --j;
-        }
-        best[j] = d;
-        place[j] = i;
-        worst = best[kTracked - 1];
-    };
+    s.worst = kUnfilled;
+}
+
+void trackOne(NearestSeven& s, const Candidate* list, int i) {
+    const float d = list[i].score;
+    if (!(d < s.worst)) return;
+    int j = kTracked - 1;
+    while (j > 0 && s.best[j - 1] > d) {
+        s.best[j] = s.best[j - 1];
+        s.place[j] = s.place[j - 1];
+        --j;
+    }
+    s.best[j] = d;
+    s.place[j] = i;
+    s.worst = s.best[kTracked - 1];
+}
+
+void trackSeven(NearestSeven& s, const Candidate* list, int from, int to) {
+    const auto track = [&](int i) { trackOne(s, list, i); };
     // Four at a time: after the first few, hardly any distance is below the
     // seventh kept, and one branch on four comparisons is cheaper than four.
-    int i = 0;
-    for (; i + 4 <= count; i += 4) {
-        const bool any = (list[i].score < worst) | (list[i + 1].score < worst) | (list[i + 2].score < worst) |
-                         (list[i + 3].score < worst);
+    int i = from;
+    for (; i + 4 <= to; i += 4) {
+        const bool any = (list[i].score < s.worst) | (list[i + 1].score < s.worst) | (list[i + 2].score < s.worst) |
+                         (list[i + 3].score < s.worst);
         if (!any) continue;
         for (int k = i; k < i + 4; ++k) track(k);
     }
-    for (; i < count; ++i) track(i);
+    for (; i < to; ++i) track(i);
+}
+
+// When the first seven kept are strictly ascending (the seventh may be
+// kUnfilled), the six nearest are one set in one order whatever the
+// quicksort's steps, and they all lie below the threshold (1.5 times a
+// positive sixth): they are the answer, without numbering, filtering and
+// sorting the whole list; writes them and the marker and answers true.
+// Otherwise a tie could decide which entries the quicksort brings forward or
+// their order; answers false, leaving the list as it is.
+bool takeSeven(const NearestSeven& s, Candidate* list) {
     // Fewer than six tracked leaves two kUnfilled values, so the order
     // check fails for them too.
     bool ordered = true;
-    for (int j = 1; j < kTracked; ++j) ordered = ordered && best[j - 1] < best[j];
-    const float threshold = kPrefilterFactor * best[kRunningBest - 1];
-    ordered = ordered && best[kRunningBest - 1] < threshold;
-    if (!ordered) {
-        cutToNearestSecondClassesReference(list, count);
-        return;
-    }
+    for (int j = 1; j < kTracked; ++j) ordered = ordered && s.best[j - 1] < s.best[j];
+    const float threshold = kPrefilterFactor * s.best[kRunningBest - 1];
+    ordered = ordered && s.best[kRunningBest - 1] < threshold;
+    if (!ordered) return false;
     for (int j = 0; j < kFirstKeep; ++j) {
-        list[j].classIndex = static_cast<uint16_t>(place[j]);
+        list[j].classIndex = static_cast<uint16_t>(s.place[j]);
         list[j].distance = 0.0f;
-        list[j].score = best[j];
+        list[j].score = s.best[j];
     }
     list[kFirstKeep].classIndex = kEndMarker;
+    return true;
+}
+
+// Rows of the blocked pass measured against one bound: after each such
+// chunk the bound becomes the seventh nearest so far. A multiple of the
+// pass's blocks of eight, so that every chunk but the last is whole blocks
+// and the last one's rows after its blocks are the table's.
+constexpr int kChunkRows = 128;
+static_assert(kChunkRows % 32 == 0, "chunks of whole groups of four blocks");
+
+// The six nearest of the blocked compact table in list[0 ..) as
+// cutToNearestSecondClasses leaves them. A row the pass leaves out lies
+// above the seventh nearest of the rows before its chunk, so it would not
+// have been kept; where the seven kept are not ordered, every row is
+// measured whole and the plain steps run.
+void nearestOfBlockedTable(const float* x, const int16_t* table, int width, int count, Candidate* list) {
+    NearestSeven seven;
+    startSeven(seven);
+    for (int start = 0; start < count; start += kChunkRows) {
+        const int rows = count - start <= kChunkRows ? count - start : kChunkRows;
+        uint32_t below[kChunkRows / 32];
+        blockedSquaredDistances(x, table + static_cast<long>(start) * width, width, rows, seven.worst, list + start,
+                                below);
+        // Only rows below the chunk's bound can be kept; they are tracked
+        // in order.
+        for (int k = 0; k < (rows + 31) / 32; ++k) {
+            for (uint32_t w = below[k]; w != 0; w &= w - 1) {
+                trackOne(seven, list, start + 32 * k + __builtin_ctz(w));
+            }
+        }
+    }
+    if (takeSeven(seven, list)) return;
+    blockedSquaredDistances(x, table, width, count, __builtin_inff(), list, nullptr);
+    cutToNearestSecondClassesReference(list, count);
+}
+
+}  // namespace
+
+void cutToNearestSecondClasses(Candidate* list, int count) {
+    NearestSeven seven;
+    startSeven(seven);
+    trackSeven(seven, list, 0, count);
+    if (!takeSeven(seven, list)) cutToNearestSecondClassesReference(list, count);
 }
 
 int32_t refineWithSecondDictionary(EngineState& state, RecogResult& result) {
@@ -165,16 +221,25 @@ int32_t refineWithSecondDictionary(EngineState& state, RecogResult& result) {
     // eight templates so that one load gives one value of eight).
     static_assert(kMeanPrefixWidth == kPrefilterWidth, "the compact rows hold the partial distance");
     if (state.secondMeanPrefixFilled) {
-        blockedSquaredDistances(x, &state.secondMeanPrefix[0][0], kPrefilterWidth, count, second);
+        nearestOfBlockedTable(x, &state.secondMeanPrefix[0][0], kPrefilterWidth, count, second);
     } else {
         sequentialSquaredDistances(x, state.secondMeans, dim, count, 0, kPrefilterWidth, second);
+        cutToNearestSecondClasses(second, count);
     }
-    cutToNearestSecondClasses(second, count);
-    for (int i = 0; i < kFirstKeep && second[i].classIndex != kEndMarker; ++i) {
-        const int16_t* mean = state.secondMeans + static_cast<long>(second[i].classIndex) * dim;
-        const float rest = squaredDistanceSequential(x, mean, kPrefilterWidth, dim - kPrefilterWidth);
-        second[i].score = second[i].score + rest;
+    // The rest of the distance of the (at most six) nearest, their sums side
+    // by side so that the six chains of additions overlap; each still adds
+    // its values in order.
+    int nearest = 0;
+    const int16_t* means[kFirstKeep];
+    float rest[kFirstKeep];
+    for (; nearest < kFirstKeep && second[nearest].classIndex != kEndMarker; ++nearest) {
+        means[nearest] = state.secondMeans + static_cast<long>(second[nearest].classIndex) * dim;
+        rest[nearest] = 0.0f;
     }
+    for (int d = kPrefilterWidth; d < dim; ++d) {
+        for (int i = 0; i < nearest; ++i) rest[i] = rest[i] + squaredDifference(x[d], means[i][d]);
+    }
+    for (int i = 0; i < nearest; ++i) second[i].score = second[i].score + rest[i];
 
     int n = filterCandidates(second, kAcceptFactor * referenceDistance(main));
     if (n == 0) {

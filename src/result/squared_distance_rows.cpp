@@ -21,7 +21,7 @@ void sequentialSquaredDistances(const float* x, const int16_t* rows, int32_t str
 }
 
 void blockedSquaredDistancesScalar(const float* x, const int16_t* table, int32_t width, int32_t count,
-                                   Candidate* out) {
+                                   float bound, Candidate* out, uint32_t* below) {
     // Row by row, walking each block's columns with a stride of eight (the
     // index of blockedRowIndex without its division per value).
     const int32_t whole = count - count % kRowBlock;
@@ -32,12 +32,18 @@ void blockedSquaredDistancesScalar(const float* x, const int16_t* table, int32_t
         for (int32_t v = 0; v < width; ++v) total = total + squaredDifference(x[v], m[static_cast<long>(v) * step]);
         out[i].score = total;
     }
+    if (below == nullptr) return;
+    for (int32_t k = 0; k < (count + 31) / 32; ++k) below[k] = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        if (out[i].score < bound) below[i / 32] |= 1u << (i % 32);
+    }
 }
 
-void blockedSquaredDistances(const float* x, const int16_t* table, int32_t width, int32_t count, Candidate* out) {
+void blockedSquaredDistances(const float* x, const int16_t* table, int32_t width, int32_t count, float bound,
+                             Candidate* out, uint32_t* below) {
     const auto pass =
         engineOps.kernels != nullptr ? engineOps.kernels->blockedSquaredDistances : blockedSquaredDistancesScalar;
-    pass(x, table, width, count, out);
+    pass(x, table, width, count, bound, out, below);
 }
 
 }  // namespace nokari

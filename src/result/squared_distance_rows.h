@@ -43,12 +43,19 @@ inline long blockedRowIndex(int32_t row, int32_t v, int32_t width, int32_t count
 // out[i].score = the sequential squared distance over values 0 .. width - 1
 // of row i of the blocked table, for i < count (the same bits as
 // sequentialSquaredDistancesScalar over the rows laid out one after
-// another); nothing else of out[i] is written. Scalar reference.
-void blockedSquaredDistancesScalar(const float* x, const int16_t* table, int32_t width, int32_t count,
-                                   Candidate* out);
+// another); nothing else of out[i] is written. A row whose distance lies
+// above `bound` may get instead its sum over its first values, which lies
+// above `bound` as well: every term is a square, so a sequential sum never
+// falls as terms are added (+infinity asks for every distance). Unless
+// `below` is null, bit j of below[k] is set for row 32k + j when its score
+// lies below `bound` and clear otherwise, for the (count + 31) / 32 words.
+// Scalar reference: it measures every row whole.
+void blockedSquaredDistancesScalar(const float* x, const int16_t* table, int32_t width, int32_t count, float bound,
+                                   Candidate* out, uint32_t* below);
 
 // The same through the kernel table installed in engineOps.
-void blockedSquaredDistances(const float* x, const int16_t* table, int32_t width, int32_t count, Candidate* out);
+void blockedSquaredDistances(const float* x, const int16_t* table, int32_t width, int32_t count, float bound,
+                             Candidate* out, uint32_t* below);
 
 #if defined(__i386__) || defined(__x86_64__)
 // The two passes with SSE2 and with AVX2 registers, eight rows side by side,
@@ -58,10 +65,10 @@ void sequentialSquaredDistancesSse2(const float* x, const int16_t* rows, int32_t
                                     int32_t first, int32_t n, Candidate* out);
 void sequentialSquaredDistancesAvx2(const float* x, const int16_t* rows, int32_t stride, int32_t count,
                                     int32_t first, int32_t n, Candidate* out);
-void blockedSquaredDistancesSse2(const float* x, const int16_t* table, int32_t width, int32_t count,
-                                 Candidate* out);
-void blockedSquaredDistancesAvx2(const float* x, const int16_t* table, int32_t width, int32_t count,
-                                 Candidate* out);
+void blockedSquaredDistancesSse2(const float* x, const int16_t* table, int32_t width, int32_t count, float bound,
+                                 Candidate* out, uint32_t* below);
+void blockedSquaredDistancesAvx2(const float* x, const int16_t* table, int32_t width, int32_t count, float bound,
+                                 Candidate* out, uint32_t* below);
 #endif
 
 }  // namespace nokari

@@ -13,9 +13,9 @@ void sequentialSquaredDistancesAvx2(const float* x, const int16_t* rows, int32_t
     sequentialSquaredDistancesV(x, rows, stride, count, first, n, out);
 }
 
-void blockedSquaredDistancesAvx2(const float* x, const int16_t* table, int32_t width, int32_t count,
-                                 Candidate* out) {
-    blockedSquaredDistancesV(x, table, width, count, out);
+void blockedSquaredDistancesAvx2(const float* x, const int16_t* table, int32_t width, int32_t count, float bound,
+                                 Candidate* out, uint32_t* below) {
+    blockedSquaredDistancesV(x, table, width, count, bound, out, below);
 }
 
 }  // namespace nokari

@@ -70,14 +70,22 @@ int32_t matchUserDictionary(EngineState& state) {
     if (user == nullptr) return kStatusOutOfMemory;
 
     const int dim = state.featureDim;
-    sequentialSquaredDistances(state.featureVector, state.userMeans, dim, count, 0, dim, user);
+    // Only templates below the threshold are kept, so the blocked pass may
+    // leave out the rest of a template already above it. Both layouts give
+    // the same sequential sums; the blocks were laid out for userCount
+    // templates.
+    const float threshold = kUserAcceptFactor * referenceDistance(list);
+    if (state.userMeansBlocked && count == state.userCount) {
+        blockedSquaredDistances(state.featureVector, state.userMeans, dim, count, threshold, user, nullptr);
+    } else {
+        sequentialSquaredDistances(state.featureVector, state.userMeans, dim, count, 0, dim, user);
+    }
     for (int i = 0; i < count; ++i) {
         user[i].classIndex = static_cast<uint16_t>(i);
         user[i].distance = 0.0f;
     }
     user[count].classIndex = kEndMarker;
 
-    const float threshold = kUserAcceptFactor * referenceDistance(list);
     const int n = filterCandidates(user, threshold);
     if (n == 0) {
         engineFree(user);

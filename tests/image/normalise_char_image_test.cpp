@@ -315,19 +315,23 @@ TEST(NormaliseCharImage, VectorRowsMatchTheRowFormula) {
     }
 }
 
-// Rows unpacked to bytes against greys read bit by bit, on random strokes
-// and noise in bitmaps of every side from 1 to 80 and some up to 378 (rows
-// that end inside a byte, whose spare bits are set here and must read as
-// background), with first boxes that cover the bitmap or a part of it; with
-// the row sums of every kernel variant installed (the vector ones read
+// The sampling's rows summed across before down against every pixel from
+// its four corners read bit by bit, on random strokes and noise in bitmaps
+// of every side from 1 to 80, some up to 378 and some from 500 to 1075
+// (rows that end inside a byte, whose spare bits are set here and must read
+// as background), with first boxes that cover the bitmap or a part of it;
+// with the row sums of every kernel variant installed (the vector ones read
 // windows of codes while the sampled columns lie close enough together, the
-// table otherwise).
+// table otherwise, and every variant reads the rows of the widest boxes bit
+// by bit).
 TEST(NormaliseCharImage, UnpackedRowsEqualBitByBitReads) {
     uint32_t state = 987654321u;
     const auto next = [&state] { return state = state * 1103515245u + 12345u, state >> 16; };
     const EngineOps saved = engineOps;
-    for (int round = 0; round < 900; ++round) {
-        const int32_t side = round < 800 ? 1 + round % 80 : 81 + 3 * (round - 800);
+    for (int round = 0; round < 924; ++round) {
+        // The last rounds' boxes are wide enough that the sampled columns
+        // lie more than 512 pixels apart, so their rows are read bit by bit.
+        const int32_t side = round < 800 ? 1 + round % 80 : round < 900 ? 81 + 3 * (round - 800) : 500 + 25 * (round - 900);
         OwnedBitmap a(side), b(side);
         const uint32_t density = next() % 100;
         if (round % 2 == 0) {

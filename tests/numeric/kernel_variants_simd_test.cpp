@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <random>
 #include <string>
@@ -259,18 +260,102 @@ TEST_P(VectorVariant, BlockedRowDistancesMatchTheRowByRowScalar) {
                 table[blockedRowIndex(i, v, c.width, c.count)] = rows[static_cast<size_t>(i) * c.width + v];
             }
         }
+        const float all = std::numeric_limits<float>::infinity();
         std::vector<Candidate> expected(c.count + 1, Candidate{7, 1.0f, -1.0f});
         std::vector<Candidate> scalar = expected;
         std::vector<Candidate> actual = expected;
         sequentialSquaredDistancesScalar(x.data(), rows.data(), c.width, c.count, 0, c.width, expected.data());
-        blockedSquaredDistancesScalar(x.data(), table.data(), c.width, c.count, scalar.data());
-        variant().blockedSquaredDistances(x.data(), table.data(), c.width, c.count, actual.data());
+        blockedSquaredDistancesScalar(x.data(), table.data(), c.width, c.count, all, scalar.data(), nullptr);
+        variant().blockedSquaredDistances(x.data(), table.data(), c.width, c.count, all, actual.data(), nullptr);
         for (int i = 0; i <= c.count; ++i) {
             ASSERT_EQ(bitsOf(expected[i].score), bitsOf(scalar[i].score)) << "row " << i;
             ASSERT_EQ(bitsOf(expected[i].score), bitsOf(actual[i].score)) << "row " << i;
             // Only the score is written.
             ASSERT_EQ(actual[i].classIndex, 7);
             ASSERT_EQ(actual[i].distance, 1.0f);
+        }
+    }
+}
+
+TEST_P(VectorVariant, BlockedRowDistancesUnderABoundAreExactBelowIt) {
+    // The second dictionary's shape (3394 x 20), the user dictionary's (1024
+    // x 96) and counts around the four blocks taken at a time. Each row's
+    // score must be its exact distance, or, for a row whose distance lies
+    // above the bound, a value above the bound too; the bits of `below` must
+    // be those of the scores. A low bound must leave some groups with their
+    // partial sums (the path is taken), a bound of +infinity none.
+    struct BoundCase {
+        int count;
+        int width;
+        // Of the exact distances; -1 asks for 0, -2 for 4e9 (every row then
+        // far from x after its first two values: above every sum of two
+        // values, below every sum of 32), above 1 for +infinity.
+        double quantile;
+    };
+    const BoundCase cases[] = {{3394, 20, -1.0}, {3394, 20, 0.0},  {3394, 20, 0.25}, {3394, 20, 0.5},
+                               {3394, 20, 2.0},  {70, 20, -1.0},   {33, 20, 0.05},   {75, 20, 0.3},
+                               {64, 2, -1.0},    {96, 1, -1.0},    {1024, 96, -1.0}, {1024, 96, 0.25},
+                               {1024, 96, -2.0}, {1024, 96, 2.0},  {49, 96, 0.3},    {40, 12, 0.3}};
+    Random random(16);
+    for (const BoundCase& c : cases) {
+        SCOPED_TRACE("count " + std::to_string(c.count) + " width " + std::to_string(c.width) + " quantile " +
+                     std::to_string(c.quantile));
+        // Half the rows (at random) lie far from x in their first two
+        // values and near it in the others, half the other way round, so
+        // that a bound among the distances leaves groups of 32 rows with
+        // some sums above it after two values and some rows below it.
+        std::vector<float> x(c.width);
+        for (float& v : x) v = static_cast<float>(random.index(2001) - 1000) * 0.75f;
+        std::vector<int16_t> rows(static_cast<size_t>(c.count) * c.width);
+        for (int i = 0; i < c.count; ++i) {
+            const bool farFirst = c.quantile != -2.0 && random.index(2) == 0;
+            for (int v = 0; v < c.width; ++v) {
+                const bool far = (v < 2) == farFirst;
+                rows[static_cast<size_t>(i) * c.width + v] =
+                    static_cast<int16_t>(far ? 20000 + random.index(10000) : random.index(2001) - 1000);
+            }
+        }
+        std::vector<int16_t> table(rows.size(), 0);
+        for (int i = 0; i < c.count; ++i) {
+            for (int v = 0; v < c.width; ++v) {
+                table[blockedRowIndex(i, v, c.width, c.count)] = rows[static_cast<size_t>(i) * c.width + v];
+            }
+        }
+        std::vector<Candidate> exact(c.count + 1, Candidate{7, 1.0f, -1.0f});
+        sequentialSquaredDistancesScalar(x.data(), rows.data(), c.width, c.count, 0, c.width, exact.data());
+        std::vector<float> sorted;
+        for (int i = 0; i < c.count; ++i) sorted.push_back(exact[i].score);
+        std::sort(sorted.begin(), sorted.end());
+        const float bound = c.quantile > 1.0    ? std::numeric_limits<float>::infinity()
+                            : c.quantile == -2.0 ? 4e9f
+                            : c.quantile < 0.0   ? 0.0f
+                                                 : sorted[static_cast<size_t>(c.quantile * (c.count - 1))];
+        std::vector<Candidate> actual(c.count + 1, Candidate{7, 1.0f, -1.0f});
+        // One word more than the pass writes, which must stay as it is.
+        std::vector<uint32_t> below((c.count + 31) / 32 + 1, 0xA5A5A5A5u);
+        variant().blockedSquaredDistances(x.data(), table.data(), c.width, c.count, bound, actual.data(),
+                                          below.data());
+        for (int i = 0; i < c.count; ++i) {
+            ASSERT_EQ((below[i / 32] >> (i % 32)) & 1u, actual[i].score < bound ? 1u : 0u) << "row " << i;
+        }
+        for (int i = c.count; i < 32 * ((c.count + 31) / 32); ++i) {
+            ASSERT_EQ((below[i / 32] >> (i % 32)) & 1u, 0u) << "bit " << i;
+        }
+        ASSERT_EQ(below.back(), 0xA5A5A5A5u);
+        int partial = 0;
+        for (int i = 0; i <= c.count; ++i) {
+            ASSERT_EQ(actual[i].classIndex, 7);
+            ASSERT_EQ(actual[i].distance, 1.0f);
+            if (bitsOf(exact[i].score) == bitsOf(actual[i].score)) continue;
+            ASSERT_GT(exact[i].score, bound) << "row " << i;
+            ASSERT_GT(actual[i].score, bound) << "row " << i;
+            ++partial;
+        }
+        if (c.quantile < 0.0 && c.count >= 32 && c.width > 2) {
+            EXPECT_GT(partial, 0);
+        }
+        if (c.quantile > 1.0) {
+            EXPECT_EQ(partial, 0);
         }
     }
 }

@@ -2,9 +2,13 @@
 // rules, the floor step and the per-call list.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "core/engine_alloc.h"
+#include "core/engine_ops.h"
+#include "engine/kernel_tables.h"
+#include "result/prepare_user_dictionary.h"
 #include "result/user_dictionary.h"
 #include "result_fixture.h"
 
@@ -125,6 +129,48 @@ TEST(UserDictionary, OutOfMemoryLeavesTheListUnchanged) {
     EXPECT_EQ(f.candidates[0].classIndex, 'A');
     EXPECT_EQ(f.candidates[0].score, 3.2f);
     EXPECT_EQ(f.candidates[5].classIndex, kEndMarker);
+}
+
+TEST(UserDictionary, BlockedTemplatesMergeAsRowByRowOnes) {
+    // 1003 templates (125 whole blocks and three rows after them) around the
+    // threshold of 1800, the feature vector at 0: the same merged list from
+    // the templates row by row and after prepareUserDictionary has laid them
+    // out in blocks, with every kernel variant.
+    uint32_t seed = 4242;
+    const auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 16; };
+    std::vector<uint16_t> codes;
+    std::vector<std::vector<int16_t>> templates;
+    for (int i = 0; i < 1003; ++i) {
+        codes.push_back(static_cast<uint16_t>(0x100 + i));
+        std::vector<int16_t> row(kFeatureDim);
+        for (int v = 0; v < kFeatureDim; ++v) row[v] = static_cast<int16_t>(v < 12 ? next() % 41 - 20 : next() % 3 - 1);
+        templates.push_back(row);
+    }
+    const EngineOps saved = engineOps;
+    for (const KernelVariant v : {KernelVariant::scalar, KernelVariant::sse2, KernelVariant::avx2}) {
+        if (!kernelVariantSupported(v)) continue;
+        installKernelVariant(engineOps, v);
+        ResultFixture rows, blocks;
+        for (ResultFixture* f : {&rows, &blocks}) {
+            f->setMain(mainAtoE());
+            f->setUser(codes, templates);
+        }
+        prepareUserDictionary(blocks.state);
+        ASSERT_TRUE(blocks.state.userMeansBlocked);
+        ASSERT_NE(std::memcmp(rows.userMeans.data(), blocks.userMeans.data(), rows.userMeans.size() * 2), 0);
+        ASSERT_EQ(matchUserDictionary(rows.state), 0);
+        ASSERT_EQ(matchUserDictionary(blocks.state), 0);
+        int merged = 0;
+        for (int i = 0; i < 16; ++i) {
+            ASSERT_EQ(blocks.candidates[i].classIndex, rows.candidates[i].classIndex) << kernelTable(v).name << " " << i;
+            if (rows.candidates[i].classIndex == kEndMarker) break;
+            merged += rows.candidates[i].classIndex >= 0x100 ? 1 : 0;
+            EXPECT_EQ(blocks.candidates[i].distance, rows.candidates[i].distance);
+            EXPECT_EQ(blocks.candidates[i].score, rows.candidates[i].score);
+        }
+        EXPECT_EQ(merged, 5);  // the five nearest templates come in
+    }
+    engineOps = saved;
 }
 
 }  // namespace
