@@ -4,6 +4,10 @@
 #include "choose_in_context.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <iterator>
+
+#include "cell_geometry.h"
 
 #include "result/kana_twins.h"
 
@@ -32,13 +36,6 @@ const uint16_t kLookalikePairs[][2] = {
 const uint16_t kContextExtras[][2] = {
     {0x30ED, 0x25A1},  // ロ 口 □
 };
-
-// How far behind the engine's best (score points) its other kana and kanji
-// answers are offered to the line search. On 900 sentences of the corpus's
-// tuning part in three faces at 24 and 32 px, 5, 10, 15, 25 and no limit
-// left 926, 912, 916, 923 and 946 characters wrong (944 with the
-// look-alike pairs alone).
-constexpr int kContextScoreWindow = 10;
 
 // What the neighbours' scripts choose for a look-alike (katakana beside
 // katakana, else the kanji) counts this many nats in the line search: on
@@ -524,6 +521,13 @@ struct LineContext {
           besideWords(metrics.vertical ? std::vector<uint16_t>(chars.size(), 0) : lettersBesideWords(chars)) {}
     const LineMetrics& m;
     const lm::ContextModel* model;  // the language model, or null
+    // Whether the line search chooses the characters (with a model): the
+    // rules its geometry subsumes then stand aside.
+    bool searched() const { return model != nullptr && model->active() && std::getenv("NK_KEEP") == nullptr; }
+    // Whether the search tells `code` from `other` by the geometry table.
+    bool searchedPair(uint16_t code, uint16_t other) const {
+        return searched() && other != 0 && search::hasGeometry(code, m.vertical) && search::hasGeometry(other, m.vertical);
+    }
     const std::u32string& before;   // the text the line continues
     LineMetrics kanaFrame;
     ColumnFrame column;  // vertical text only
@@ -565,6 +569,7 @@ bool thinBarByLength(std::vector<LineChar>& chars, size_t i, const LineContext& 
 
 // Letters the engine ranked close behind something else, beside a word.
 bool letterBesideWord(std::vector<LineChar>& chars, size_t i, const LineContext& ctx) {
+    if (ctx.searched()) return false;
     if (ctx.besideWords[i] != 0) {
         chars[i].code = ctx.besideWords[i];
         chars[i].choice = Choice::kNeighbours;
@@ -656,6 +661,7 @@ bool tallMarkIsAStroke(std::vector<LineChar>& chars, size_t i, const LineContext
 // mark of at most a fifth is the comma, whatever its ink looks like (Ume
 // Mincho's comma is 3 x 3 pixels at 20 px, too coarse for the mirror test).
 bool tinyFullStopIsComma(std::vector<LineChar>& chars, size_t i, const LineContext& ctx) {
+    if (ctx.searched()) return false;
     LineChar& c = chars[i];
     if (c.code == 0x3002 && observedPlace(c.lineSpaceBox, ctx.m) == 'L' &&
         isCellWithin(c.lineSpaceBox, ctx.m, kLatinMarkPercent)) {
@@ -672,6 +678,7 @@ bool tinyFullStopIsComma(std::vector<LineChar>& chars, size_t i, const LineConte
 // ェ (the look-alike choice would make it エ). Not so 力 for ヵ: rare in
 // running text, and a 力 of a dusty scan may look small (tuning part).
 bool kanaSize(std::vector<LineChar>& chars, size_t i, const LineContext& ctx) {
+    if (ctx.searchedPair(chars[i].code, twinPartner(chars[i].code))) return false;
     LineChar& c = chars[i];
     if (ctx.m.vertical && c.code == 0x5DE5) {
         if (!looksSmall(0x30A8, c.lineSpaceBox, ctx.kanaFrame, ctx.column)) return false;
@@ -698,6 +705,7 @@ bool kanaSize(std::vector<LineChar>& chars, size_t i, const LineContext& ctx) {
 constexpr int64_t kColumnLowerCasePercent = 68;
 
 bool letterCaseByHeight(std::vector<LineChar>& chars, size_t i, const LineContext& ctx) {
+    if (ctx.searchedPair(chars[i].code, otherCase(chars[i].code))) return false;
     LineChar& c = chars[i];
     const uint16_t other = otherCase(c.code);
     if (ctx.m.vertical) {
@@ -1045,42 +1053,88 @@ void kanaKanjiByNeighbours(std::vector<LineChar>& chars, const LineContext&) {
     settle(chars, decided);
 }
 
-// With a language model: the kana and kanji look-alikes, and kana or kanji
-// cells the rules before left as the engine read them, chosen together by
-// the line search. Each look-alike may take the other member of its pair
-// (and □ joins ロ/口); such a cell may take the engine's other kana and kanji
-// answers within kContextScoreWindow of its best, but not its small or large
-// form, which its size decided. Without a model, the neighbours decide.
+// Characters that only their size and place in the line tell apart, each
+// group in full width; a cell read as one may be any other of its group
+// the geometry table knows (cell_geometry.h).
+const uint16_t kSmallMarks[] = {0x3001, 0x3002, 0xFF0C, 0xFF0E, 0x30FB, 0x2018, 0x2019, 0x2032};
+const uint16_t kRings[] = {0x3002, 0xFF4F, 0xFF2F, 0xFF10, 0x3007};
+const uint16_t kStrokes[] = {0xFF4C, 0xFF11, 0xFF29, 0xFF5C};
+const uint16_t kBars[] = {0x30FC, 0x4E00, 0xFF0D, 0xFF3F};
+struct LookalikeGroup {
+    const uint16_t* members;
+    size_t count;
+};
+const LookalikeGroup kLookalikeGroups[] = {
+    {kSmallMarks, std::size(kSmallMarks)},
+    {kRings, std::size(kRings)},
+    {kStrokes, std::size(kStrokes)},
+    {kBars, std::size(kBars)},
+};
+
+// How far behind the engine's best (score points) its other answers are
+// offered to the line search, fitted on the tuning part
+// (docs/language-model.md).
+const int32_t kContextScoreWindow = [] {
+    const char* v = std::getenv("NK_WIN");
+    return v != nullptr ? std::atoi(v) : 20;
+}();
+
+// With a language model: every character by the line search, among the
+// engine's answers within kContextScoreWindow of its best, the other
+// member of a kana and kanji look-alike pair (and □ with ロ/口), its small
+// or large form, its other case, and the members of its look-alike group;
+// each weighed by its engine score, its cell's geometry and the model.
+// Without a model, the neighbours decide the look-alikes.
 void kanaKanjiInContext(std::vector<LineChar>& chars, const LineContext& ctx) {
     if (ctx.model == nullptr || !ctx.model->active()) {
         kanaKanjiByNeighbours(chars, ctx);
         return;
     }
-    std::vector<std::vector<uint16_t>> alternatives(chars.size());
+    const bool vertical = ctx.m.vertical;
+    std::vector<std::vector<Alternative>> alternatives(chars.size());
     for (size_t i = 0; i < chars.size(); ++i) {
         const LineChar& c = chars[i];
-        std::vector<uint16_t>& alt = alternatives[i];
-        alt.push_back(c.code);
+        std::vector<Alternative>& alt = alternatives[i];
+        alt.push_back(Alternative{c.code, true});
+        if (c.guess.count == 0) continue;
+        // A code the rules made half-width stays half-width.
+        const bool ascii = isAsciiForm(c.code);
+        auto add = [&alt, ascii](uint16_t code, bool sameShape) {
+            if (ascii && code >= 0xFF01 && code <= 0xFF5E) code = static_cast<uint16_t>(code - 0xFEE0);
+            if (code == 0) return;
+            for (const Alternative& a : alt) {
+                if (a.code == code) return;
+            }
+            alt.push_back(Alternative{code, sameShape});
+        };
         int pair = lookalikePair(c.code);
         for (const auto& extra : kContextExtras) {
             if (extra[1] == c.code) pair = lookalikePair(extra[0]);
         }
         if (pair >= 0) {
-            for (uint16_t member : kLookalikePairs[pair]) {
-                if (member != c.code) alt.push_back(member);
-            }
+            for (uint16_t member : kLookalikePairs[pair]) add(member, true);
             for (const auto& extra : kContextExtras) {
-                if (extra[0] == kLookalikePairs[pair][0] && extra[1] != c.code) alt.push_back(extra[1]);
+                if (extra[0] == kLookalikePairs[pair][0]) add(extra[1], true);
             }
-            continue;
         }
-        if (c.choice != Choice::kEngine || !isKanaOrKanjiLetter(c.code)) continue;
-        for (int k = 0; k < c.guess.count; ++k) {
-            if (c.guess.scores[k] > c.guess.scores[0] + kContextScoreWindow) break;
-            const uint16_t other = c.guess.codes[k];
-            if (other != c.code && isKanaOrKanjiLetter(other) && twinPartner(c.code) != other &&
-                std::find(alt.begin(), alt.end(), other) == alt.end()) {
-                alt.push_back(other);
+        // A character a size rule decided keeps to its look-alikes.
+        const bool byRule = c.choice == Choice::kSize || c.choice == Choice::kBarLength;
+        for (int k = 0; !byRule && k < c.guess.count && c.guess.scores[k] <= c.guess.scores[0] + kContextScoreWindow;
+             ++k) {
+            add(c.guess.codes[k], false);
+        }
+        const size_t listed = alt.size();
+        for (size_t k = 0; k < listed; ++k) {
+            const uint16_t wide = isAsciiForm(alt[k].code) ? static_cast<uint16_t>(alt[k].code + 0xFEE0) : alt[k].code;
+            const uint16_t twin = twinPartner(wide);
+            if (twin != 0 && search::hasGeometry(twin, vertical)) add(twin, true);
+            const uint16_t other = otherCase(wide);
+            if (other != 0 && search::hasGeometry(other, vertical)) add(other, true);
+            for (const LookalikeGroup& g : kLookalikeGroups) {
+                if (std::find(g.members, g.members + g.count, wide) == g.members + g.count) continue;
+                for (size_t m = 0; m < g.count; ++m) {
+                    if (search::hasGeometry(g.members[m], vertical)) add(g.members[m], false);
+                }
             }
         }
     }
@@ -1089,7 +1143,7 @@ void kanaKanjiInContext(std::vector<LineChar>& chars, const LineContext& ctx) {
     kanaKanjiByNeighbours(byNeighbours, ctx);
     std::vector<uint16_t> favoured(chars.size());
     for (size_t i = 0; i < chars.size(); ++i) favoured[i] = byNeighbours[i].code;
-    chooseInContext(chars, alternatives, favoured, kNeighboursFavour, *ctx.model, ctx.before);
+    chooseInContext(chars, alternatives, favoured, kNeighboursFavour, *ctx.model, ctx.before, ctx.m);
 }
 
 // Crosses and angles by their neighbours; in horizontal text a bar between
