@@ -2,7 +2,6 @@
 #include "choose_in_context.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "engine_calibration.h"
 #include "line_search.h"
@@ -20,15 +19,14 @@ constexpr double kPriorShare = 1.0;
 constexpr size_t kBeam = 16;
 
 // The weights of the engine's, the geometry's and the model's terms, fitted
-// on the tuning part (docs/language-model.md): the calibration was fitted on
-// faces the dictionaries know, and the engine is less sure of others.
-double weightOf(const char* name, double fallback) {
-    const char* v = std::getenv(name);
-    return v != nullptr ? std::atof(v) : fallback;
-}
-const double kEngineWeight = weightOf("NK_WE", 0.35);
-const double kGeometryWeight = weightOf("NK_WG", 0.5);
-const double kContextWeight = weightOf("NK_WC", 1.0);
+// on the tuning part (docs/language-model.md). The calibration was fitted on
+// faces the dictionaries know and trusts the engine's gap more than unseen
+// faces bear out.
+constexpr double kEngineWeight = 0.35;
+constexpr double kGeometryWeight = 1.0;
+constexpr double kContextWeight = 1.0;
+// A candidate this many weighted nats behind its cell's best is not tried.
+constexpr double kCandidateMargin = 30.0;
 
 uint16_t fullWidth(uint16_t code) { return isAsciiForm(code) ? static_cast<uint16_t>(code + 0xFEE0) : code; }
 
@@ -99,7 +97,7 @@ void chooseInContext(std::vector<LineChar>& chars, const std::vector<std::vector
     weights.engine = kEngineWeight;
     weights.geometry = kGeometryWeight;
     weights.context = kContextWeight;
-    weights.margin = 30.0;
+    weights.margin = kCandidateMargin;
     const search::Path path =
         search::bestPath(cells, static_cast<int>(chars.size()) + 1, &context, weights, kBeam, before);
     if (path.steps.size() != chars.size()) return;

@@ -4,7 +4,6 @@
 #include "choose_in_context.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <iterator>
 
 #include "cell_geometry.h"
@@ -523,7 +522,7 @@ struct LineContext {
     const lm::ContextModel* model;  // the language model, or null
     // Whether the line search chooses the characters (with a model): the
     // rules its geometry subsumes then stand aside.
-    bool searched() const { return model != nullptr && model->active() && std::getenv("NK_KEEP") == nullptr; }
+    bool searched() const { return model != nullptr && model->active(); }
     // Whether the search tells `code` from `other` by the geometry table.
     bool searchedPair(uint16_t code, uint16_t other) const {
         return searched() && other != 0 && search::hasGeometry(code, m.vertical) && search::hasGeometry(other, m.vertical);
@@ -1074,10 +1073,7 @@ const LookalikeGroup kLookalikeGroups[] = {
 // How far behind the engine's best (score points) its other answers are
 // offered to the line search, fitted on the tuning part
 // (docs/language-model.md).
-const int32_t kContextScoreWindow = [] {
-    const char* v = std::getenv("NK_WIN");
-    return v != nullptr ? std::atoi(v) : 20;
-}();
+constexpr int32_t kContextScoreWindow = 30;
 
 // With a language model: every character by the line search, among the
 // engine's answers within kContextScoreWindow of its best, the other

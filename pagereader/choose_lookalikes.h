@@ -57,8 +57,12 @@ struct LineMetrics {
 // from the engine's best candidate. The rules run in a fixed order: first
 // the character rules, for each character until one decides it; then the
 // line rules, each over the whole line as the ones before left it. With an
-// active `context` the kana and kanji look-alikes are chosen by the line
-// search with the language model instead of by their neighbours.
+// active `context` the line search chooses every character among the
+// engine's close answers and their look-alikes, by the engine's calibrated
+// scores, the cells' geometry (linesearch/cell_geometry.h) and the language
+// model; the rules its geometry subsumes (kana size, letter case, the tiny
+// comma, letters beside a word) then stand aside wherever the geometry
+// table knows both characters.
 // `before` is the text the line continues (the end of the line before it in
 // its block), context for the model.
 void chooseLookalikes(std::vector<LineChar>& chars, const LineMetrics& metrics,
