@@ -15,7 +15,18 @@ struct GeometryClass {
 
 #include "geometry_table.inc"
 
-char32_t fullWidth(char32_t code) { return code >= 0x21 && code <= 0x7E ? code + 0xFEE0 : code; }
+// The code whose class `code` has: full-width for ASCII, the ASCII quote's
+// for the curly quotes and primes.
+char32_t tableCode(char32_t code) {
+    switch (code) {
+        case 0x2018: case 0x2019: case 0x2032:
+            return 0xFF07;
+        case 0x201C: case 0x201D: case 0x2033:
+            return 0xFF02;
+        default:
+            return code >= 0x21 && code <= 0x7E ? code + 0xFEE0 : code;
+    }
+}
 
 template <size_t N>
 const GeometryClass& classOf(const GeometryClass (&table)[N], char32_t code) {
@@ -26,7 +37,7 @@ const GeometryClass& classOf(const GeometryClass (&table)[N], char32_t code) {
 }
 
 const GeometryClass& classFor(char32_t code, bool vertical) {
-    return vertical ? classOf(kColumnGeometry, fullWidth(code)) : classOf(kLineGeometry, fullWidth(code));
+    return vertical ? classOf(kColumnGeometry, tableCode(code)) : classOf(kLineGeometry, tableCode(code));
 }
 
 }  // namespace

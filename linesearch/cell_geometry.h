@@ -9,7 +9,10 @@
 // the body's size. Each character of the table (geometry_table.inc, fitted
 // by bench/linesearch/fit_line_search.py on lines drawn in the training
 // faces) has a mean and a spread of each; every other character shares one
-// broad class. The log-likelihood is the sum over the three of a normal
+// broad class. The curly quotes and primes share the class of the ASCII
+// quote they look like (‘ ’ ′ that of ', “ ” ″ that of "), which the
+// training text has more of. A speck of a scan (kSpeck: a cell the true text
+// has nothing for) has a class of its own. The log-likelihood is the sum over the three of a normal
 // density's log, each term no lower than -kGeometryFloor nats (a speck
 // joined to a cell must not rule a character out).
 #pragma once
@@ -39,6 +42,12 @@ struct LineBody {
 CellShape shapeOf(long left, long top, long right, long bottom, const LineBody& body);
 
 constexpr double kGeometryFloor = 6.0;
+
+// The code of the speck class; a cell may be read as a speck (as nothing)
+// when neither its height nor its width is above kSpeckSide of the body.
+constexpr char32_t kSpeck = 0xFFFF;
+constexpr double kSpeckSide = 0.4;
+inline bool mayBeSpeck(const CellShape& shape) { return shape.height <= kSpeckSide && shape.width <= kSpeckSide; }
 
 // The log-likelihood of `shape` for `code` (ASCII forms as their full-width
 // ones) in horizontal text or in a column.

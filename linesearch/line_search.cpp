@@ -68,7 +68,9 @@ Path bestPath(const std::vector<Cell>& cells, int points, const lm::ContextModel
                     if (own < best - weights.margin) continue;
                     double score = here[h].score + cellScore + own;
                     lm::ContextModel::State state;
-                    if (useContext) {
+                    if (cand.code == 0) {
+                        state = here[h].state;
+                    } else if (useContext) {
                         double lp = context->logProb(here[h].state, cand.code);
                         if (weights.prior != 0) lp -= weights.prior * context->logPrior(cand.code);
                         score += weights.context * lp;

@@ -54,7 +54,7 @@ bool chooseLine(const TextLine& line, const LineCells& cut, const InkImage& ink,
     }
     if (std::all_of(chars.begin(), chars.end(), [](const LineChar& c) { return c.guess.count == 0; })) return false;
     chooseLookalikes(chars, LineMetrics{line.box, cut.pitch, vertical}, context, before);
-    return true;
+    return !chars.empty();
 }
 
 }  // namespace nokari::page

@@ -25,6 +25,9 @@ constexpr size_t kBeam = 16;
 constexpr double kEngineWeight = 0.35;
 constexpr double kGeometryWeight = 1.0;
 constexpr double kContextWeight = 1.0;
+// The gap to the second the speck calibration assumes when the engine
+// listed one answer only (the fit's largest).
+constexpr int kSpeckNoSecondGap = 60;
 // A candidate this many weighted nats behind its cell's best is not tried.
 constexpr double kCandidateMargin = 30.0;
 
@@ -82,11 +85,20 @@ void chooseInContext(std::vector<LineChar>& chars, const std::vector<std::vector
         // A code the engine did not list ranks behind all it did.
         const int unlisted = c.guess.count > 0 ? c.guess.scores[c.guess.count - 1] : 0;
         const int own = std::max(scoreOf(c.guess, c.code), best);
+        // A cell as small as a speck may be one: it then reads as nothing.
+        double notSpeck = 0;
+        if (search::mayBeSpeck(shape) && c.guess.count > 0) {
+            const int second = c.guess.count > 1 ? c.guess.scores[1] - best : kSpeckNoSecondGap;
+            const double logit = search::speckLogit(best, std::min(second, kSpeckNoSecondGap));
+            notSpeck = search::logSigmoid(-logit);
+            cell.candidates.push_back(search::Candidate{0, search::logSigmoid(logit),
+                                                        search::geometryLogLikelihood(search::kSpeck, shape, metrics.vertical), 0.0});
+        }
         for (const Alternative& alternative : alternatives[i]) {
             const uint16_t code = alternative.code;
             const int listed = scoreOf(c.guess, code);
             const int score = listed >= 0 ? listed : alternative.sameShape ? own : unlisted;
-            const double engine = search::engineLogLikelihood(score, score - best);
+            const double engine = notSpeck + search::engineLogLikelihood(score, score - best);
             const double geometry = search::geometryLogLikelihood(code, shape, metrics.vertical);
             const double rule = code == favoured[i] ? favour : 0.0;
             cell.candidates.push_back(search::Candidate{code, engine, geometry, rule});
@@ -105,7 +117,7 @@ void chooseInContext(std::vector<LineChar>& chars, const std::vector<std::vector
         LineChar& c = chars[static_cast<size_t>(step.cell)];
         const uint16_t code = static_cast<uint16_t>(cells[static_cast<size_t>(step.cell)].candidates[step.candidate].code);
         if (code != c.code) {
-            c.code = code;
+            c.code = code;  // 0: a speck, which chooseLookalikes drops
             c.choice = Choice::kContext;
         }
     }

@@ -33,8 +33,9 @@ struct Alternative {
 // cell's best (the character's own when the engine did not list it: the
 // alternatives look alike), by the cell's geometry for it and by the model;
 // the code `favoured` names (0: none) gets `favour` nats more. Characters
-// whose code changes get Choice::kContext. `before` is the text the line
-// continues (may be empty).
+// whose code changes get Choice::kContext; a cell small enough to be a
+// speck may be read as one, code 0. `before` is the text the line continues
+// (may be empty).
 void chooseInContext(std::vector<LineChar>& chars, const std::vector<std::vector<Alternative>>& alternatives,
                      const std::vector<uint16_t>& favoured, double favour, const lm::ContextModel& context,
                      const std::u32string& before, const LineMetrics& metrics);

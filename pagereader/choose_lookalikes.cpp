@@ -841,17 +841,14 @@ bool barByLength(std::vector<LineChar>& chars, size_t i, const LineContext& ctx)
 
 // A small low mark between two digits is a decimal point (round) or a
 // thousands separator (taller than wide), whatever mark the engine saw; the
-// ideographic comma of an enumeration (１、２) is larger. Between letters and
-// digits it is a full stop or a comma the same way ("file.txt", "No.5"),
-// and after a letter whatever follows ("Mr.で", "etc."): a Japanese full
-// stop is larger.
+// ideographic comma of an enumeration (１、２) is larger. After a letter or
+// a digit, whatever follows, it is a full stop or a comma the same way
+// ("file.txt", "No.5", "Mr.で", the "2.4.2." of a section number): a
+// Japanese full stop or comma is larger.
 void decimalPointOrSeparator(std::vector<LineChar>& chars, const LineContext& ctx) {
     for (size_t i = 1; i < chars.size(); ++i) {
         LineChar& c = chars[i];
-        const char before = kindOf(chars[i - 1].code);
-        const bool latinAfter = i + 1 < chars.size() && isLatinKind(kindOf(chars[i + 1].code));
-        const bool latin = isLatinKind(before) && (latinAfter || isLetterKind(before));
-        if (!latin || observedPlace(c.lineSpaceBox, ctx.m) != 'L' ||
+        if (!isLatinKind(kindOf(chars[i - 1].code)) || observedPlace(c.lineSpaceBox, ctx.m) != 'L' ||
             !isCellWithin(c.lineSpaceBox, ctx.m, kLatinMarkPercent)) {
             continue;
         }
@@ -1059,15 +1056,11 @@ const uint16_t kSmallMarks[] = {0x3001, 0x3002, 0xFF0C, 0xFF0E, 0x30FB, 0x2018, 
 const uint16_t kRings[] = {0x3002, 0xFF4F, 0xFF2F, 0xFF10, 0x3007};
 const uint16_t kStrokes[] = {0xFF4C, 0xFF11, 0xFF29, 0xFF5C};
 const uint16_t kBars[] = {0x30FC, 0x4E00, 0xFF0D, 0xFF3F};
-struct LookalikeGroup {
-    const uint16_t* members;
-    size_t count;
-};
-const LookalikeGroup kLookalikeGroups[] = {
-    {kSmallMarks, std::size(kSmallMarks)},
-    {kRings, std::size(kRings)},
-    {kStrokes, std::size(kStrokes)},
-    {kBars, std::size(kBars)},
+const uint16_t* const kLookalikeGroups[][2] = {
+    {std::begin(kSmallMarks), std::end(kSmallMarks)},
+    {std::begin(kRings), std::end(kRings)},
+    {std::begin(kStrokes), std::end(kStrokes)},
+    {std::begin(kBars), std::end(kBars)},
 };
 
 // How far behind the engine's best (score points) its other answers are
@@ -1126,10 +1119,10 @@ void kanaKanjiInContext(std::vector<LineChar>& chars, const LineContext& ctx) {
             if (twin != 0 && search::hasGeometry(twin, vertical)) add(twin, true);
             const uint16_t other = otherCase(wide);
             if (other != 0 && search::hasGeometry(other, vertical)) add(other, true);
-            for (const LookalikeGroup& g : kLookalikeGroups) {
-                if (std::find(g.members, g.members + g.count, wide) == g.members + g.count) continue;
-                for (size_t m = 0; m < g.count; ++m) {
-                    if (search::hasGeometry(g.members[m], vertical)) add(g.members[m], false);
+            for (const auto& group : kLookalikeGroups) {
+                if (std::find(group[0], group[1], wide) == group[1]) continue;
+                for (const uint16_t* m = group[0]; m != group[1]; ++m) {
+                    if (search::hasGeometry(*m, vertical)) add(*m, false);
                 }
             }
         }
@@ -1242,6 +1235,8 @@ void chooseLookalikes(std::vector<LineChar>& chars, const LineMetrics& m, const 
             if (chars[i].code != before[i]) chars[i].rule = rule.name;
         }
     }
+    // Specks the line search read as nothing.
+    chars.erase(std::remove_if(chars.begin(), chars.end(), [](const LineChar& c) { return c.code == 0; }), chars.end());
 }
 
 }  // namespace nokari::page

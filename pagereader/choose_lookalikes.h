@@ -62,7 +62,8 @@ struct LineMetrics {
 // scores, the cells' geometry (linesearch/cell_geometry.h) and the language
 // model; the rules its geometry subsumes (kana size, letter case, the tiny
 // comma, letters beside a word) then stand aside wherever the geometry
-// table knows both characters.
+// table knows both characters, and a cell the search reads as a speck is
+// dropped from `chars`.
 // `before` is the text the line continues (the end of the line before it in
 // its block), context for the model.
 void chooseLookalikes(std::vector<LineChar>& chars, const LineMetrics& metrics,

@@ -33,9 +33,9 @@ TRAINING_FACES = {
 SIZES = (20, 24, 32, 48)
 # Characters the text seldom has but the geometry table needs: sentences
 # holding them join every page (three more each).
-RARE = set("・_–|ヶゃゅぁぃぅぇぉゎヵッォ,.:;=vVwWxXzZcCsSoOuU01lI")
-RARE_PER_PAGE = 3
-KINDS = ("clean", "blur", "scan")
+RARE = set("・_–|ヶゃゅぁぃぅぇぉゎヵッォ,.:;='\"vVwWxXzZcCsSoOuU01lI")
+RARE_PER_PAGE = 4
+KINDS = ("clean", "blur", "dust", "scan")
 
 
 def nfkc(text):
@@ -44,7 +44,8 @@ def nfkc(text):
 
 def mark_truth(reading, truth):
     """Sets "truth" on every cell the reading aligns one to one with the
-    truth (NFKC, whitespace out); the others get none."""
+    truth (NFKC, whitespace out), "" on cells the truth has nothing for (a
+    speck read as a mark); the others get none."""
     chars = [c for page in reading["pages"] for l in page["lines"] for c in l["chars"] if c["text"].strip()]
     read = [nfkc(c["text"]) for c in chars]
     truth = [ch for ch in nfkc(truth) if not ch.isspace()]
@@ -54,6 +55,10 @@ def mark_truth(reading, truth):
         owner += [k] * len(text)
     matcher = difflib.SequenceMatcher(None, truth, flat, autojunk=False)
     for op, a1, a2, b1, b2 in matcher.get_opcodes():
+        if op == "insert":  # cells of nothing in the truth: specks
+            for b in range(b1, b2):
+                chars[owner[b]]["truth"] = ""
+            continue
         if op not in ("equal", "replace") or a2 - a1 != b2 - b1:
             continue
         for t, b in zip(range(a1, a2), range(b1, b2)):

@@ -20,7 +20,7 @@ import numpy
 # bars, small and large kana, Latin letters whose cases share a shape, and
 # the strokes and rings shared by letters, digits and kana.
 GEOMETRY_CODES = (
-    "、。，．・•‘’′'°＿－ー一–＝〜:;!?()「」"
+    "、。，．・•‘’′'\"°＿－ー一–＝〜:;!?()「」"
     "ぁあぃいぅうぇえぉおっつゃやゅゆょよゎわ"
     "ァアィイゥウェエォオッツャヤュユョヨヮワヵカヶケ"
     "cCoOsSuUvVwWxXzZpPkKyY"
@@ -32,6 +32,11 @@ GEOMETRY_CODES = (
 # geometry does not tell them apart there, the text does.
 NOT_IN_COLUMNS = "ー一"
 MIN_SAMPLES = 12
+# Cells of nothing (a speck of a scan read as a mark) no longer than this
+# across and along, in body units: the class of its own they fit as
+# SPECK, and the cells the search may read as nothing.
+SPECK_SIDE = 0.4
+SPECK = 0xFFFF
 FEATURES = 3  # height, width, offset across (+: low, or right in a column)
 MIN_SPREAD = 0.02  # of the body: the box's rounding at small sizes
 FIT_GAP = 60  # score points: the candidates the calibration sees
@@ -87,6 +92,7 @@ def main():
     pages = json.load(open(sys.argv[1], encoding="utf-8"))
     samples = {False: {}, True: {}}
     calibration = []
+    specks = []
     for page in pages:
         vertical = page["vertical"]
         for line in page["lines"]:
@@ -95,11 +101,19 @@ def main():
                 if cell["truth"] is None:
                     continue
                 truth = cell["truth"]
+                shape = features(cell, unit, twice, vertical)
+                cands = cell["candidates"]
+                if max(shape[0], shape[1]) <= SPECK_SIDE and cands:
+                    second = cands[1][1] if len(cands) > 1 else cands[0][1] + FIT_GAP
+                    specks.append((cands[0][1], min(second - cands[0][1], FIT_GAP), truth == ""))
+                if truth == "":
+                    if max(shape[0], shape[1]) <= SPECK_SIDE:
+                        samples[vertical].setdefault(SPECK, []).append(shape)
+                    continue
                 key = engine_code(truth) if engine_code(truth) in KEYS else 0
                 if vertical and truth in NOT_IN_COLUMNS:
                     key = 0
-                samples[vertical].setdefault(key, []).append(features(cell, unit, twice, vertical))
-                cands = cell["candidates"]
+                samples[vertical].setdefault(key, []).append(shape)
                 if not cands:
                     continue
                 best = cands[0][1]
@@ -122,24 +136,34 @@ def main():
                 inner = values
             mean = inner.mean(axis=0)
             spread = numpy.maximum(inner.std(axis=0), MIN_SPREAD)
-            label = chr(key) if key else "other"
+            label = "speck" if key == SPECK else chr(key) if key else "other"
             print(f"    {{0x{key:04X}, {{{mean[0]:.3f}f, {mean[1]:.3f}f, {mean[2]:.3f}f}}, "
                   f"{{{spread[0]:.3f}f, {spread[1]:.3f}f, {spread[2]:.3f}f}}}},  // {label} n={len(values)}")
         print("};")
-    data = numpy.array(calibration, dtype=float)
+    w, loss, n, correct = logistic(calibration)
+    print(f"calibration over {n} candidates ({correct} correct): "
+          f"logit = {w[0]:.4f} + {w[1]:.5f} score + {w[2]:.5f} gap; log loss {loss:.4f}", file=sys.stderr)
+    w, loss, n, correct = logistic(specks)
+    print(f"specks among {n} cells within {SPECK_SIDE} of the body ({correct} specks): "
+          f"logit = {w[0]:.4f} + {w[1]:.5f} best score + {w[2]:.5f} gap to the second; log loss {loss:.4f}",
+          file=sys.stderr)
+
+
+def logistic(rows):
+    """Weights, log loss, count and positives of a logistic fit of the last
+    column on the first two (Newton's method)."""
+    data = numpy.array(rows, dtype=float)
     x = numpy.column_stack([numpy.ones(len(data)), data[:, 0], data[:, 1]])
     y = data[:, 2]
     w = numpy.zeros(3)
-    for _ in range(50):  # Newton's method on the log-likelihood
+    for _ in range(50):
         p = 1 / (1 + numpy.exp(-(x @ w)))
         gradient = x.T @ (y - p)
         hessian = (x * (p * (1 - p))[:, None]).T @ x + 1e-6 * numpy.eye(3)
         w += numpy.linalg.solve(hessian, gradient)
     p = 1 / (1 + numpy.exp(-(x @ w)))
     loss = -numpy.mean(y * numpy.log(p + 1e-12) + (1 - y) * numpy.log(1 - p + 1e-12))
-    print(f"calibration over {len(data)} candidates ({int(y.sum())} correct): "
-          f"logit = {w[0]:.4f} + {w[1]:.5f} score + {w[2]:.5f} gap; log loss {loss:.4f}", file=sys.stderr)
-
+    return w, loss, len(data), int(y.sum())
 
 if __name__ == "__main__":
     main()

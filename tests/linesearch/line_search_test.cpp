@@ -50,7 +50,10 @@ struct SearchCase {
 
 std::u32string textOf(const Path& path, const std::vector<Cell>& cells) {
     std::u32string text;
-    for (const Step& s : path.steps) text.push_back(cells[s.cell].candidates[s.candidate].code);
+    for (const Step& s : path.steps) {
+        const char32_t code = cells[s.cell].candidates[s.candidate].code;
+        if (code != 0) text.push_back(code);  // 0: a speck, no character
+    }
     return text;
 }
 
@@ -102,6 +105,15 @@ const SearchCase kCases[] = {
     {"geometry_tells_the_hyphen_from_the_underscore",
      joined({plain(0, U"ab"), {cell(2, 3, {{U'_', -0.1, -5.0}, {U'-', -0.3, 0}})}, plain(3, U"cd")}), 6, true, {},
      U"ab-cd", 1.0},
+    // A small cell the engine reads as a middle dot but whose size and place
+    // fit a speck: nothing, and the word around it is whole.
+    {"a_speck_reads_as_nothing",
+     joined({plain(0, U"日本"), {cell(2, 3, {{0, -0.5, 2.0}, {U'・', -0.3, -1.0}})}, plain(3, U"語")}), 5, true, {},
+     U"日本語"},
+    // The same speck but the engine sure of its mark: the mark stays.
+    {"a_clear_mark_is_no_speck",
+     joined({plain(0, U"日本"), {cell(2, 3, {{0, -6.0, 2.0}, {U'・', -0.1, 1.0}})}, plain(3, U"語")}), 5, true, {},
+     U"日本・語", 1.0},
     // A name the corpus never saw: the user's word list has it.
     {"user_word_wins",
      joined({{cell(0, 1, {{U'ニ', -0.1, 0}, {U'二', -0.3, 0}})}, plain(1, U"ノ宮")}), 4, true, {U"二ノ宮"},
