@@ -28,6 +28,11 @@ constexpr double kContextWeight = 1.0;
 // The gap to the second the speck calibration assumes when the engine
 // listed one answer only (the fit's largest).
 constexpr int kSpeckNoSecondGap = 60;
+// Added for every cell of a path: the geometry's densities, about 6 nats
+// for a cell that fits its character, would otherwise favour reading two
+// cells where one joined would do. On the tuning part 0, -3, -6 and -9 left
+// 4998, 4998, 5000 and 5069 characters wrong (16 sets).
+constexpr double kCellWeight = -3.0;
 // A candidate this many weighted nats behind its cell's best is not tried.
 constexpr double kCandidateMargin = 30.0;
 
@@ -61,47 +66,69 @@ search::LineBody lineBody(const std::vector<LineChar>& chars, const LineMetrics&
     return search::LineBody{std::max<long>(*at, 1), medianOf(std::move(twiceCentres))};
 }
 
+namespace {
+
+// The candidates of one cell of the lattice: `guess` and `box` are the
+// engine's answer and the cell, `code` the one it has now.
+void fillCandidates(search::Cell& cell, const CharGuess& guess, const Box& box, uint16_t code,
+                    const std::vector<Alternative>& alternatives, uint16_t favoured, double favour,
+                    const search::LineBody& body, bool vertical) {
+    if (guess.count == 0) {
+        cell.candidates.push_back(search::Candidate{code, 0.0, 0.0, 0.0});
+        return;
+    }
+    const search::CellShape shape = search::shapeOf(box.left, box.top, box.right, box.bottom, body);
+    const int best = guess.scores[0];
+    // A code the engine did not list ranks behind all it did.
+    const int unlisted = guess.scores[guess.count - 1];
+    const int own = std::max(scoreOf(guess, code), best);
+    // A cell as small as a speck may be one: it then reads as nothing.
+    double notSpeck = 0;
+    if (search::mayBeSpeck(shape)) {
+        const int second = guess.count > 1 ? guess.scores[1] - best : kSpeckNoSecondGap;
+        const double logit = search::speckLogit(best, std::min(second, kSpeckNoSecondGap));
+        notSpeck = search::logSigmoid(-logit);
+        cell.candidates.push_back(search::Candidate{0, search::logSigmoid(logit),
+                                                    search::geometryLogLikelihood(search::kSpeck, shape, vertical), 0.0});
+    }
+    for (const Alternative& alternative : alternatives) {
+        const int listed = scoreOf(guess, alternative.code);
+        const int score = listed >= 0 ? listed : alternative.sameShape ? own : unlisted;
+        const double engine = notSpeck + search::engineLogLikelihood(score, score - best);
+        const double geometry = search::geometryLogLikelihood(alternative.code, shape, vertical);
+        const double rule = alternative.code == favoured ? favour : 0.0;
+        cell.candidates.push_back(search::Candidate{alternative.code, engine, geometry, rule});
+    }
+}
+
+}  // namespace
+
 void chooseInContext(std::vector<LineChar>& chars, const std::vector<std::vector<Alternative>>& alternatives,
+                     const std::vector<std::vector<Alternative>>& joinedAlternatives,
                      const std::vector<uint16_t>& favoured, double favour, const lm::ContextModel& context,
                      const std::u32string& before, const LineMetrics& metrics) {
-    if (!context.active() || chars.empty() || alternatives.size() != chars.size() ||
-        favoured.size() != chars.size()) {
+    const size_t n = chars.size();
+    if (!context.active() || n == 0 || alternatives.size() != n || joinedAlternatives.size() != n ||
+        favoured.size() != n) {
         return;
     }
     const search::LineBody body = lineBody(chars, metrics);
-    std::vector<search::Cell> cells(chars.size());
-    for (size_t i = 0; i < chars.size(); ++i) {
-        search::Cell& cell = cells[i];
-        cell.from = static_cast<int>(i);
-        cell.to = static_cast<int>(i) + 1;
+    std::vector<search::Cell> cells(n);
+    std::vector<size_t> joinedAt;  // the first character of each joined cell after the first n
+    for (size_t i = 0; i < n; ++i) {
         const LineChar& c = chars[i];
-        if (alternatives[i].size() < 2) {
-            cell.candidates.push_back(search::Candidate{c.code, 0.0, 0.0, 0.0});
-            continue;
-        }
-        const Box& b = c.lineSpaceBox;
-        const search::CellShape shape = search::shapeOf(b.left, b.top, b.right, b.bottom, body);
-        const int best = c.guess.count > 0 ? c.guess.scores[0] : 0;
-        // A code the engine did not list ranks behind all it did.
-        const int unlisted = c.guess.count > 0 ? c.guess.scores[c.guess.count - 1] : 0;
-        const int own = std::max(scoreOf(c.guess, c.code), best);
-        // A cell as small as a speck may be one: it then reads as nothing.
-        double notSpeck = 0;
-        if (search::mayBeSpeck(shape) && c.guess.count > 0) {
-            const int second = c.guess.count > 1 ? c.guess.scores[1] - best : kSpeckNoSecondGap;
-            const double logit = search::speckLogit(best, std::min(second, kSpeckNoSecondGap));
-            notSpeck = search::logSigmoid(-logit);
-            cell.candidates.push_back(search::Candidate{0, search::logSigmoid(logit),
-                                                        search::geometryLogLikelihood(search::kSpeck, shape, metrics.vertical), 0.0});
-        }
-        for (const Alternative& alternative : alternatives[i]) {
-            const uint16_t code = alternative.code;
-            const int listed = scoreOf(c.guess, code);
-            const int score = listed >= 0 ? listed : alternative.sameShape ? own : unlisted;
-            const double engine = notSpeck + search::engineLogLikelihood(score, score - best);
-            const double geometry = search::geometryLogLikelihood(code, shape, metrics.vertical);
-            const double rule = code == favoured[i] ? favour : 0.0;
-            cell.candidates.push_back(search::Candidate{code, engine, geometry, rule});
+        cells[i].from = static_cast<int>(i);
+        cells[i].to = static_cast<int>(i) + 1;
+        fillCandidates(cells[i], c.guess, c.lineSpaceBox, c.code, alternatives[i], favoured[i], favour, body,
+                       metrics.vertical);
+        if (i + 1 < n && c.joined.count > 0 && !joinedAlternatives[i].empty()) {
+            search::Cell joined;
+            joined.from = static_cast<int>(i);
+            joined.to = static_cast<int>(i) + 2;
+            fillCandidates(joined, c.joined, c.joinedBox, joinedAlternatives[i][0].code, joinedAlternatives[i], 0, 0,
+                           body, metrics.vertical);
+            cells.push_back(std::move(joined));
+            joinedAt.push_back(i);
         }
     }
     search::Weights weights;
@@ -110,12 +137,24 @@ void chooseInContext(std::vector<LineChar>& chars, const std::vector<std::vector
     weights.geometry = kGeometryWeight;
     weights.context = kContextWeight;
     weights.margin = kCandidateMargin;
-    const search::Path path =
-        search::bestPath(cells, static_cast<int>(chars.size()) + 1, &context, weights, kBeam, before);
-    if (path.steps.size() != chars.size()) return;
+    weights.cell = kCellWeight;
+    const search::Path path = search::bestPath(cells, static_cast<int>(n) + 1, &context, weights, kBeam, before);
+    if (path.steps.empty()) return;
     for (const search::Step& step : path.steps) {
-        LineChar& c = chars[static_cast<size_t>(step.cell)];
-        const uint16_t code = static_cast<uint16_t>(cells[static_cast<size_t>(step.cell)].candidates[step.candidate].code);
+        const size_t ci = static_cast<size_t>(step.cell);
+        const uint16_t code = static_cast<uint16_t>(cells[ci].candidates[static_cast<size_t>(step.candidate)].code);
+        if (ci >= n) {
+            // Two cells read as one: the first takes the joined box and
+            // answer, the second is dropped.
+            LineChar& c = chars[joinedAt[ci - n]];
+            c.code = code;
+            c.guess = c.joined;
+            c.lineSpaceBox = c.joinedBox;
+            c.choice = Choice::kContext;
+            chars[joinedAt[ci - n] + 1].code = 0;
+            continue;
+        }
+        LineChar& c = chars[ci];
         if (code != c.code) {
             c.code = code;  // 0: a speck, which chooseLookalikes drops
             c.choice = Choice::kContext;

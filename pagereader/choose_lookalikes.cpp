@@ -1073,8 +1073,8 @@ constexpr int32_t kContextScoreWindow = 30;
 // member of a kana and kanji look-alike pair (and □ with ロ/口), its small
 // or large form, its other case, and the members of its look-alike group;
 // each weighed by its engine score, its cell's geometry and the model.
-// Without a model, the neighbours decide the look-alikes.
-void kanaKanjiInContext(std::vector<LineChar>& chars, const LineContext& ctx) {
+// Without a model, the neighbours decide the kana and kanji look-alikes.
+void charactersInContext(std::vector<LineChar>& chars, const LineContext& ctx) {
     if (ctx.model == nullptr || !ctx.model->active()) {
         kanaKanjiByNeighbours(chars, ctx);
         return;
@@ -1132,7 +1132,16 @@ void kanaKanjiInContext(std::vector<LineChar>& chars, const LineContext& ctx) {
     kanaKanjiByNeighbours(byNeighbours, ctx);
     std::vector<uint16_t> favoured(chars.size());
     for (size_t i = 0; i < chars.size(); ++i) favoured[i] = byNeighbours[i].code;
-    chooseInContext(chars, alternatives, favoured, kNeighboursFavour, *ctx.model, ctx.before, ctx.m);
+    // Two cells the cutter may have split one character into: the engine's
+    // answers for them joined.
+    std::vector<std::vector<Alternative>> joined(chars.size());
+    for (size_t i = 0; i < chars.size(); ++i) {
+        const CharGuess& g = chars[i].joined;
+        for (int k = 0; k < g.count && g.scores[k] <= g.scores[0] + kContextScoreWindow; ++k) {
+            joined[i].push_back(Alternative{g.codes[k], false});
+        }
+    }
+    chooseInContext(chars, alternatives, joined, favoured, kNeighboursFavour, *ctx.model, ctx.before, ctx.m);
 }
 
 // Crosses and angles by their neighbours; in horizontal text a bar between
@@ -1198,7 +1207,7 @@ const LineRule kLineRules[] = {
     {"decimal point or separator", decimalPointOrSeparator},
     {"Latin width", latinWidth},
     {"long vowel mark in a column", longVowelMarkInAColumn},
-    {"kana or kanji in context", kanaKanjiInContext},
+    {"characters in context", charactersInContext},
     {"cross, angle and hyphen", crossAngleAndHyphen},
     {"rings and strokes", ringsAndStrokes},
 };

@@ -44,6 +44,12 @@ struct LineChar {
     int32_t pieces = 0;
     // The choice rule that last changed `code`, null for the engine's answer.
     const char* rule = nullptr;
+    // Where the cutter may have split one character in two (a small cell
+    // beside its neighbour: the handakuten of パ cut off in a column), the
+    // engine's answer for this cell joined with the next one and the joined
+    // box; joined.count == 0 when not offered.
+    CharGuess joined;
+    Box joinedBox;
 };
 
 // Line metrics the size rules compare against, in line coordinates.

@@ -59,8 +59,8 @@ TEST(ChoiceRules, EachRuleDecidesItsRows) {
          {Cell{u'２', Box{0, 6, 16, 34}}, Cell{u'０', Box{20, 6, 36, 34}}, Cell{u'２', Box{40, 6, 56, 34}},
           Cell{u'６', Box{60, 6, 76, 34}}, Cell{u'年', Box{84, 5, 116, 35}}},
          0, u'2'},
-        {"kana or kanji in context", {at(0, u'協'), at(1, u'カ')}, 1, u'力'},
-        {"kana or kanji in context", {at(0, u'ト'), at(1, u'口'), at(2, u'ン')}, 1, u'ロ'},
+        {"characters in context", {at(0, u'協'), at(1, u'カ')}, 1, u'力'},
+        {"characters in context", {at(0, u'ト'), at(1, u'口'), at(2, u'ン')}, 1, u'ロ'},
         {"cross, angle and hyphen", {at(0, u'１'), at(1, u'十'), at(2, u'１')}, 1, u'＋'},
         {"rings and strokes", {at(0, u'２'), at(1, u'Ｏ')}, 1, u'０'},
         // Columns (line space: along the column left to right, across it top
