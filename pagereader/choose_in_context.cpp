@@ -88,8 +88,8 @@ void fillCandidates(search::Cell& cell, const CharGuess& guess, const Box& box, 
         const int second = guess.count > 1 ? guess.scores[1] - best : kSpeckNoSecondGap;
         const double logit = search::speckLogit(best, std::min(second, kSpeckNoSecondGap));
         notSpeck = search::logSigmoid(-logit);
-        cell.candidates.push_back(search::Candidate{0, search::logSigmoid(logit),
-                                                    search::geometryLogLikelihood(search::kSpeck, shape, vertical), 0.0});
+        const double geometry = search::geometryLogLikelihood(search::kSpeck, shape, vertical);
+        cell.candidates.push_back(search::Candidate{0, search::logSigmoid(logit), geometry, 0.0});
     }
     for (const Alternative& alternative : alternatives) {
         const int listed = scoreOf(guess, alternative.code);

@@ -525,7 +525,8 @@ struct LineContext {
     bool searched() const { return model != nullptr && model->active(); }
     // Whether the search tells `code` from `other` by the geometry table.
     bool searchedPair(uint16_t code, uint16_t other) const {
-        return searched() && other != 0 && search::hasGeometry(code, m.vertical) && search::hasGeometry(other, m.vertical);
+        return searched() && other != 0 && search::hasGeometry(code, m.vertical) &&
+               search::hasGeometry(other, m.vertical);
     }
     const std::u32string& before;   // the text the line continues
     LineMetrics kanaFrame;

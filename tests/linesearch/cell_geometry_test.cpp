@@ -44,7 +44,8 @@ TEST(CellGeometry, TheLikelierCharacterOfEachPairWins) {
     };
     for (const ShapeRow& r : rows) {
         const CellShape shape = shapeOf(r.left, r.top, r.right, r.bottom, kBody);
-        EXPECT_GT(geometryLogLikelihood(r.likelier, shape, r.vertical), geometryLogLikelihood(r.other, shape, r.vertical))
+        EXPECT_GT(geometryLogLikelihood(r.likelier, shape, r.vertical),
+                  geometryLogLikelihood(r.other, shape, r.vertical))
             << r.name;
     }
 }
