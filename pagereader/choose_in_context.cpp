@@ -38,10 +38,24 @@ constexpr double kCandidateMargin = 30.0;
 
 uint16_t fullWidth(uint16_t code) { return isAsciiForm(code) ? static_cast<uint16_t>(code + 0xFEE0) : code; }
 
+// Characters the engine never answers, and the answer it gives for them:
+// it draws every cell at one size, and a Latin full stop is its middle dot
+// (of 1452 full stops in the lines drawn for fit_line_search.py, ・ was
+// among the answers of 1384, ．of none). Not in a column: there the
+// geometry's class of ．is too broad to tell it from a speck (tuning
+// part: the stand-in in columns took the scans' errors up by 36).
+const uint16_t kEngineStandIns[][2] = {
+    {0xFF0E, 0x30FB},  // ． ・
+};
+
 // The engine's score for `code` in the guess (ASCII forms as the full-width
-// ones it knows), or -1.
-int scoreOf(const CharGuess& guess, uint16_t code) {
-    const uint16_t wide = fullWidth(code);
+// ones it knows; with `standIns`, a character it never answers as its
+// stand-in), or -1.
+int scoreOf(const CharGuess& guess, uint16_t code, bool standIns = false) {
+    uint16_t wide = fullWidth(code);
+    for (const auto& standIn : kEngineStandIns) {
+        if (standIns && standIn[0] == wide) wide = standIn[1];
+    }
     for (int k = 0; k < guess.count; ++k) {
         if (guess.codes[k] == code || guess.codes[k] == wide) return guess.scores[k];
     }
@@ -92,7 +106,7 @@ void fillCandidates(search::Cell& cell, const CharGuess& guess, const Box& box, 
         cell.candidates.push_back(search::Candidate{0, search::logSigmoid(logit), geometry, 0.0});
     }
     for (const Alternative& alternative : alternatives) {
-        const int listed = scoreOf(guess, alternative.code);
+        const int listed = scoreOf(guess, alternative.code, !vertical);
         const int score = listed >= 0 ? listed : alternative.sameShape ? own : unlisted;
         const double engine = notSpeck + search::engineLogLikelihood(score, score - best);
         const double geometry = search::geometryLogLikelihood(alternative.code, shape, vertical);
