@@ -41,9 +41,9 @@ uint16_t fullWidth(uint16_t code) { return isAsciiForm(code) ? static_cast<uint1
 // Characters the engine never answers, and the answer it gives for them:
 // it draws every cell at one size, and a Latin full stop is its middle dot
 // (of 1452 full stops in the lines drawn for fit_line_search.py, ・ was
-// among the answers of 1384, ．of none). Not in a column: there the
-// geometry's class of ．is too broad to tell it from a speck (tuning
-// part: the stand-in in columns took the scans' errors up by 36).
+// among the answers of 1384, ．of none). Not in a column, where upright
+// full stops are rare and dust is not: there it took the tuning part's
+// errors from 4936 to 4947 (the dusty columns' up by 13).
 const uint16_t kEngineStandIns[][2] = {
     {0xFF0E, 0x30FB},  // ． ・
 };

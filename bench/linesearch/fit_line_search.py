@@ -39,6 +39,7 @@ SPECK_SIDE = 0.4
 SPECK = 0xFFFF
 FEATURES = 3  # height, width, offset across (+: low, or right in a column)
 MIN_SPREAD = 0.02  # of the body: the box's rounding at small sizes
+ROBUST_SPREADS = 4
 FIT_GAP = 60  # score points: the candidates the calibration sees
 
 
@@ -129,9 +130,12 @@ def main():
             values = numpy.array(samples[vertical][key])
             if len(values) < MIN_SAMPLES:
                 continue
-            # Robust: the middle 90 % (a speck joined to a cell stretches it).
-            lo, hi = numpy.percentile(values, 5, axis=0), numpy.percentile(values, 95, axis=0)
-            inner = values[numpy.all((values >= lo) & (values <= hi), axis=1)]
+            # Robust: within ROBUST_SPREADS of the median in each measure (a
+            # speck joined to a cell stretches it; a cell joined with its
+            # neighbour is no mark).
+            median = numpy.median(values, axis=0)
+            mad = numpy.maximum(1.4826 * numpy.median(numpy.abs(values - median), axis=0), MIN_SPREAD)
+            inner = values[numpy.all(numpy.abs(values - median) <= ROBUST_SPREADS * mad, axis=1)]
             if len(inner) < MIN_SAMPLES // 2:
                 inner = values
             mean = inner.mean(axis=0)
