@@ -74,7 +74,7 @@ TEST(ChooseInContext, GeometryAndTheModelChooseTogether) {
 
 TEST(ChooseInContext, ASpeckIsDropped) {
     // Three pixels of dust between two kana, read as a middle dot.
-    EXPECT_EQ(read({full(0, u"パ"), full(1, u"ッ"), Drawn{u"・", Box{76, 14, 79, 17}, 8}, full(2, u"ケ"),
+    EXPECT_EQ(read({full(0, u"パ"), Drawn{u"ッツ", Box{48, 16, 70, 35}}, Drawn{u"・", Box{76, 14, 79, 17}, 8}, full(2, u"ケ"),
                     full(3, u"ー"), full(4, u"ジ")}),
               u"パッケージ");
 }
