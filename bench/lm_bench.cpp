@@ -33,9 +33,9 @@ std::vector<nokari::search::Cell> benchLine() {
     std::vector<nokari::search::Cell> cells;
     for (size_t i = 0; i < 40; ++i) {
         nokari::search::Cell c{static_cast<int>(i), static_cast<int>(i) + 1, 0, {}};
-        c.candidates.push_back({text[i], nokari::search::engineLogLikelihood(30), 0});
+        c.candidates.push_back({text[i], nokari::search::engineLogLikelihood(30, 0), 0});
         for (int k = 0; k < 9; ++k) {
-            c.candidates.push_back({others[(i + k) % others.size()], nokari::search::engineLogLikelihood(40 + 10 * k), 0});
+            c.candidates.push_back({others[(i + k) % others.size()], nokari::search::engineLogLikelihood(40 + 10 * k, 10 + 10 * k), 0});
         }
         cells.push_back(std::move(c));
     }

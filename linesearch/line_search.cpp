@@ -59,16 +59,18 @@ Path bestPath(const std::vector<Cell>& cells, int points, const lm::ContextModel
             const double cellScore = weights.cut * cell.cut + weights.cell;
             double best = -std::numeric_limits<double>::infinity();
             for (const Candidate& cand : cell.candidates) {
-                best = std::max(best, weights.engine * cand.engine + weights.geometry * cand.geometry);
+                best = std::max(best, weights.engine * cand.engine + weights.geometry * cand.geometry + cand.rule);
             }
             for (size_t h = 0; h < here.size(); ++h) {
                 for (size_t k = 0; k < cell.candidates.size(); ++k) {
                     const Candidate& cand = cell.candidates[k];
-                    const double own = weights.engine * cand.engine + weights.geometry * cand.geometry;
+                    const double own = weights.engine * cand.engine + weights.geometry * cand.geometry + cand.rule;
                     if (own < best - weights.margin) continue;
                     double score = here[h].score + cellScore + own;
                     lm::ContextModel::State state;
-                    if (useContext) {
+                    if (cand.code == 0) {
+                        state = here[h].state;
+                    } else if (useContext) {
                         double lp = context->logProb(here[h].state, cand.code);
                         if (weights.prior != 0) lp -= weights.prior * context->logPrior(cand.code);
                         score += weights.context * lp;

@@ -9,6 +9,7 @@
 //
 //   cut weight * cell.cut + cell weight
 //   + engine weight * candidate.engine + geometry weight * candidate.geometry
+//   + candidate.rule
 //   + context weight * log p(character | the path's text so far)
 //
 // and the search returns the best path it finds, keeping the best `beam`
@@ -24,9 +25,10 @@
 namespace nokari::search {
 
 struct Candidate {
-    char32_t code = 0;
+    char32_t code = 0;    // 0: the cell holds no character (a speck); no context term
     double engine = 0;    // calibrated log-likelihood (engine_calibration.h)
     double geometry = 0;  // log-likelihood of the cell's size and place for this character
+    double rule = 0;      // nats a choice rule adds, unweighted (0: none)
 };
 
 struct Cell {

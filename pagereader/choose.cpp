@@ -3,6 +3,9 @@
 
 #include <algorithm>
 
+#include "cell_geometry.h"
+#include "choose_in_context.h"
+
 namespace nokari::page {
 namespace {
 
@@ -27,6 +30,38 @@ int32_t mirrorOverlap(const InkImage& ink, const Box& box) {
     return total > 0 ? overlap * 50 / total : -1;
 }
 
+// Cells the line search may join: one of two neighbours at most
+// kJoinSmallSide of the line's body across and along (a mark, or a piece
+// the cutter took off), the two together at most kJoinMaxSide of it.
+constexpr double kJoinSmallSide = 0.5;
+constexpr double kJoinMaxSide = 1.15;
+
+void offerJoinedCells(std::vector<LineChar>& chars, const std::vector<const Cell*>& cellOf, const LineMetrics& m,
+                      CellReader& reader) {
+    const search::LineBody body = lineBody(chars, m);
+    auto shape = [&body](const Box& b) { return search::shapeOf(b.left, b.top, b.right, b.bottom, body); };
+    auto small = [&](const Box& b) {
+        const search::CellShape s = shape(b);
+        return s.height <= kJoinSmallSide && s.width <= kJoinSmallSide;
+    };
+    for (size_t k = 0; k + 1 < chars.size(); ++k) {
+        LineChar& a = chars[k];
+        const LineChar& b = chars[k + 1];
+        if (a.guess.count == 0 || b.guess.count == 0) continue;
+        if (!small(a.lineSpaceBox) && !small(b.lineSpaceBox)) continue;
+        const Box box = a.lineSpaceBox.united(b.lineSpaceBox);
+        const search::CellShape s = shape(box);
+        if (s.height > kJoinMaxSide || s.width > kJoinMaxSide) continue;
+        Cell joined;
+        joined.box = cellOf[k]->box.united(cellOf[k + 1]->box);
+        joined.components = cellOf[k]->components;
+        joined.components.insert(joined.components.end(), cellOf[k + 1]->components.begin(),
+                                 cellOf[k + 1]->components.end());
+        a.joined = reader.guess(joined);
+        a.joinedBox = box;
+    }
+}
+
 }  // namespace
 
 bool chooseLine(const TextLine& line, const LineCells& cut, const InkImage& ink, bool vertical, CellReader& reader,
@@ -39,6 +74,7 @@ bool chooseLine(const TextLine& line, const LineCells& cut, const InkImage& ink,
     // beside it can make the line taller).
     std::vector<LineChar>& chars = *out;
     chars.clear();
+    std::vector<const Cell*> cellOf;
     for (const Cell& cell : cut.cells) {
         const CharGuess& guess = reader.guess(cell);
         LineChar c;
@@ -51,10 +87,13 @@ bool chooseLine(const TextLine& line, const LineCells& cut, const InkImage& ink,
             c.guess = guess;
         }
         chars.push_back(c);
+        cellOf.push_back(&cell);
     }
     if (std::all_of(chars.begin(), chars.end(), [](const LineChar& c) { return c.guess.count == 0; })) return false;
-    chooseLookalikes(chars, LineMetrics{line.box, cut.pitch, vertical}, context, before);
-    return true;
+    const LineMetrics metrics{line.box, cut.pitch, vertical};
+    if (context != nullptr && context->active()) offerJoinedCells(chars, cellOf, metrics, reader);
+    chooseLookalikes(chars, metrics, context, before);
+    return !chars.empty();
 }
 
 }  // namespace nokari::page

@@ -1,8 +1,11 @@
-// choose_in_context.cpp - a line's look-alikes through the line search.
+// choose_in_context.cpp - a line's characters through the line search.
 #include "choose_in_context.h"
+
+#include <algorithm>
 
 #include "engine_calibration.h"
 #include "line_search.h"
+#include "scripts.h"
 
 namespace nokari::page {
 namespace {
@@ -15,48 +18,159 @@ namespace {
 constexpr double kPriorShare = 1.0;
 constexpr size_t kBeam = 16;
 
-// The engine's score for `code` in the guess, or -1.
-int scoreOf(const CharGuess& guess, uint16_t code) {
+// The weights of the engine's, the geometry's and the model's terms, fitted
+// on the tuning part (docs/language-model.md). The calibration was fitted on
+// faces the dictionaries know and trusts the engine's gap more than unseen
+// faces bear out.
+constexpr double kEngineWeight = 0.35;
+constexpr double kGeometryWeight = 1.0;
+constexpr double kContextWeight = 1.0;
+// The gap to the second the speck calibration assumes when the engine
+// listed one answer only (the fit's largest).
+constexpr int kSpeckNoSecondGap = 60;
+// Added for every cell of a path: the geometry's densities, about 6 nats
+// for a cell that fits its character, would otherwise favour reading two
+// cells where one joined would do. On the tuning part 0, -3, -6 and -9 left
+// 4998, 4998, 5000 and 5069 characters wrong (16 sets).
+constexpr double kCellWeight = -3.0;
+// A candidate this many weighted nats behind its cell's best is not tried.
+constexpr double kCandidateMargin = 30.0;
+
+uint16_t fullWidth(uint16_t code) { return isAsciiForm(code) ? static_cast<uint16_t>(code + 0xFEE0) : code; }
+
+// Characters the engine never answers, and the answer it gives for them:
+// it draws every cell at one size, and a Latin full stop is its middle dot
+// (of 1452 full stops in the lines drawn for fit_line_search.py, ・ was
+// among the answers of 1384, ．of none). Not in a column, where upright
+// full stops are rare and dust is not: there it took the tuning part's
+// errors from 4936 to 4947 (the dusty columns' up by 13).
+const uint16_t kEngineStandIns[][2] = {
+    {0xFF0E, 0x30FB},  // ． ・
+};
+
+// The engine's score for `code` in the guess (ASCII forms as the full-width
+// ones it knows; with `standIns`, a character it never answers as its
+// stand-in), or -1.
+int scoreOf(const CharGuess& guess, uint16_t code, bool standIns = false) {
+    uint16_t wide = fullWidth(code);
+    for (const auto& standIn : kEngineStandIns) {
+        if (standIns && standIn[0] == wide) wide = standIn[1];
+    }
     for (int k = 0; k < guess.count; ++k) {
-        if (guess.codes[k] == code) return guess.scores[k];
+        if (guess.codes[k] == code || guess.codes[k] == wide) return guess.scores[k];
     }
     return -1;
 }
 
 }  // namespace
 
-void chooseInContext(std::vector<LineChar>& chars, const std::vector<std::vector<uint16_t>>& alternatives,
-                     const std::vector<uint16_t>& favoured, double favour, const lm::ContextModel& context,
-                     const std::u32string& before) {
-    if (!context.active() || chars.empty() || alternatives.size() != chars.size() ||
-        favoured.size() != chars.size()) {
+search::LineBody lineBody(const std::vector<LineChar>& chars, const LineMetrics& m) {
+    std::vector<long> heights;
+    std::vector<long> twiceCentres;
+    for (const LineChar& c : chars) {
+        if (c.guess.count == 0 || !isKanaOrKanjiLetter(c.guess.codes[0])) continue;
+        heights.push_back(c.lineSpaceBox.height());
+        twiceCentres.push_back(long{c.lineSpaceBox.top} + c.lineSpaceBox.bottom);
+    }
+    if (heights.size() < search::kBodyLetters) {
+        return search::LineBody{std::max<long>(m.box.height(), 1), long{m.box.top} + m.box.bottom};
+    }
+    const auto at = heights.begin() + static_cast<std::ptrdiff_t>(heights.size() * 3 / 4);
+    std::nth_element(heights.begin(), at, heights.end());
+    return search::LineBody{std::max<long>(*at, 1), medianOf(std::move(twiceCentres))};
+}
+
+namespace {
+
+// The candidates of one cell of the lattice: `guess` and `box` are the
+// engine's answer and the cell, `code` the one it has now.
+void fillCandidates(search::Cell& cell, const CharGuess& guess, const Box& box, uint16_t code,
+                    const std::vector<Alternative>& alternatives, uint16_t favoured, double favour,
+                    const search::LineBody& body, bool vertical) {
+    if (guess.count == 0) {
+        cell.candidates.push_back(search::Candidate{code, 0.0, 0.0, 0.0});
         return;
     }
-    std::vector<search::Cell> cells(chars.size());
-    for (size_t i = 0; i < chars.size(); ++i) {
-        search::Cell& cell = cells[i];
-        cell.from = static_cast<int>(i);
-        cell.to = static_cast<int>(i) + 1;
-        const int own = scoreOf(chars[i].guess, chars[i].code);
-        for (uint16_t code : alternatives[i]) {
-            const int score = scoreOf(chars[i].guess, code);
-            const double engine = alternatives[i].size() < 2 ? 0.0
-                                  : search::engineLogLikelihood(score >= 0 ? score : own >= 0 ? own : 0);
-            const double rule = alternatives[i].size() > 1 && code == favoured[i] ? favour : 0.0;
-            cell.candidates.push_back(search::Candidate{code, engine, rule});
+    const search::CellShape shape = search::shapeOf(box.left, box.top, box.right, box.bottom, body);
+    const int best = guess.scores[0];
+    // A code the engine did not list ranks behind all it did.
+    const int unlisted = guess.scores[guess.count - 1];
+    const int own = std::max(scoreOf(guess, code), best);
+    // A cell as small as a speck may be one: it then reads as nothing.
+    double notSpeck = 0;
+    if (search::mayBeSpeck(shape)) {
+        const int second = guess.count > 1 ? guess.scores[1] - best : kSpeckNoSecondGap;
+        const double logit = search::speckLogit(best, std::min(second, kSpeckNoSecondGap));
+        notSpeck = search::logSigmoid(-logit);
+        const double geometry = search::geometryLogLikelihood(search::kSpeck, shape, vertical);
+        cell.candidates.push_back(search::Candidate{0, search::logSigmoid(logit), geometry, 0.0});
+    }
+    for (const Alternative& alternative : alternatives) {
+        const int listed = scoreOf(guess, alternative.code, !vertical);
+        const int score = listed >= 0 ? listed : alternative.sameShape ? own : unlisted;
+        const double engine = notSpeck + search::engineLogLikelihood(score, score - best);
+        const double geometry = search::geometryLogLikelihood(alternative.code, shape, vertical);
+        const double rule = alternative.code == favoured ? favour : 0.0;
+        cell.candidates.push_back(search::Candidate{alternative.code, engine, geometry, rule});
+    }
+}
+
+}  // namespace
+
+void chooseInContext(std::vector<LineChar>& chars, const std::vector<std::vector<Alternative>>& alternatives,
+                     const std::vector<std::vector<Alternative>>& joinedAlternatives,
+                     const std::vector<uint16_t>& favoured, double favour, const lm::ContextModel& context,
+                     const std::u32string& before, const LineMetrics& metrics) {
+    const size_t n = chars.size();
+    if (!context.active() || n == 0 || alternatives.size() != n || joinedAlternatives.size() != n ||
+        favoured.size() != n) {
+        return;
+    }
+    const search::LineBody body = lineBody(chars, metrics);
+    std::vector<search::Cell> cells(n);
+    std::vector<size_t> joinedAt;  // the first character of each joined cell after the first n
+    for (size_t i = 0; i < n; ++i) {
+        const LineChar& c = chars[i];
+        cells[i].from = static_cast<int>(i);
+        cells[i].to = static_cast<int>(i) + 1;
+        fillCandidates(cells[i], c.guess, c.lineSpaceBox, c.code, alternatives[i], favoured[i], favour, body,
+                       metrics.vertical);
+        if (i + 1 < n && c.joined.count > 0 && !joinedAlternatives[i].empty()) {
+            search::Cell joined;
+            joined.from = static_cast<int>(i);
+            joined.to = static_cast<int>(i) + 2;
+            fillCandidates(joined, c.joined, c.joinedBox, joinedAlternatives[i][0].code, joinedAlternatives[i], 0, 0,
+                           body, metrics.vertical);
+            cells.push_back(std::move(joined));
+            joinedAt.push_back(i);
         }
-        if (cell.candidates.empty()) cell.candidates.push_back(search::Candidate{chars[i].code, 0.0, 0.0});
     }
     search::Weights weights;
     weights.prior = kPriorShare;
-    const search::Path path =
-        search::bestPath(cells, static_cast<int>(chars.size()) + 1, &context, weights, kBeam, before);
-    if (path.steps.size() != chars.size()) return;
+    weights.engine = kEngineWeight;
+    weights.geometry = kGeometryWeight;
+    weights.context = kContextWeight;
+    weights.margin = kCandidateMargin;
+    weights.cell = kCellWeight;
+    const search::Path path = search::bestPath(cells, static_cast<int>(n) + 1, &context, weights, kBeam, before);
+    if (path.steps.empty()) return;
     for (const search::Step& step : path.steps) {
-        LineChar& c = chars[static_cast<size_t>(step.cell)];
-        const uint16_t code = static_cast<uint16_t>(cells[static_cast<size_t>(step.cell)].candidates[step.candidate].code);
-        if (code != c.code) {
+        const size_t ci = static_cast<size_t>(step.cell);
+        const uint16_t code = static_cast<uint16_t>(cells[ci].candidates[static_cast<size_t>(step.candidate)].code);
+        if (ci >= n) {
+            // Two cells read as one: the first takes the joined box and
+            // answer, the second is dropped.
+            LineChar& c = chars[joinedAt[ci - n]];
             c.code = code;
+            c.guess = c.joined;
+            c.lineSpaceBox = c.joinedBox;
+            c.choice = Choice::kContext;
+            chars[joinedAt[ci - n] + 1].code = 0;
+            continue;
+        }
+        LineChar& c = chars[ci];
+        if (code != c.code) {
+            c.code = code;  // 0: a speck, which chooseLookalikes drops
             c.choice = Choice::kContext;
         }
     }

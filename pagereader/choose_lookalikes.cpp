@@ -4,6 +4,9 @@
 #include "choose_in_context.h"
 
 #include <algorithm>
+#include <iterator>
+
+#include "cell_geometry.h"
 
 #include "result/kana_twins.h"
 
@@ -32,13 +35,6 @@ const uint16_t kLookalikePairs[][2] = {
 const uint16_t kContextExtras[][2] = {
     {0x30ED, 0x25A1},  // ロ 口 □
 };
-
-// How far behind the engine's best (score points) its other kana and kanji
-// answers are offered to the line search. On 900 sentences of the corpus's
-// tuning part in three faces at 24 and 32 px, 5, 10, 15, 25 and no limit
-// left 926, 912, 916, 923 and 946 characters wrong (944 with the
-// look-alike pairs alone).
-constexpr int kContextScoreWindow = 10;
 
 // What the neighbours' scripts choose for a look-alike (katakana beside
 // katakana, else the kanji) counts this many nats in the line search: on
@@ -524,6 +520,14 @@ struct LineContext {
           besideWords(metrics.vertical ? std::vector<uint16_t>(chars.size(), 0) : lettersBesideWords(chars)) {}
     const LineMetrics& m;
     const lm::ContextModel* model;  // the language model, or null
+    // Whether the line search chooses the characters (with a model): the
+    // rules its geometry subsumes then stand aside.
+    bool searched() const { return model != nullptr && model->active(); }
+    // Whether the search tells `code` from `other` by the geometry table.
+    bool searchedPair(uint16_t code, uint16_t other) const {
+        return searched() && other != 0 && search::hasGeometry(code, m.vertical) &&
+               search::hasGeometry(other, m.vertical);
+    }
     const std::u32string& before;   // the text the line continues
     LineMetrics kanaFrame;
     ColumnFrame column;  // vertical text only
@@ -565,6 +569,7 @@ bool thinBarByLength(std::vector<LineChar>& chars, size_t i, const LineContext& 
 
 // Letters the engine ranked close behind something else, beside a word.
 bool letterBesideWord(std::vector<LineChar>& chars, size_t i, const LineContext& ctx) {
+    if (ctx.searched()) return false;
     if (ctx.besideWords[i] != 0) {
         chars[i].code = ctx.besideWords[i];
         chars[i].choice = Choice::kNeighbours;
@@ -656,6 +661,7 @@ bool tallMarkIsAStroke(std::vector<LineChar>& chars, size_t i, const LineContext
 // mark of at most a fifth is the comma, whatever its ink looks like (Ume
 // Mincho's comma is 3 x 3 pixels at 20 px, too coarse for the mirror test).
 bool tinyFullStopIsComma(std::vector<LineChar>& chars, size_t i, const LineContext& ctx) {
+    if (ctx.searched()) return false;
     LineChar& c = chars[i];
     if (c.code == 0x3002 && observedPlace(c.lineSpaceBox, ctx.m) == 'L' &&
         isCellWithin(c.lineSpaceBox, ctx.m, kLatinMarkPercent)) {
@@ -672,6 +678,7 @@ bool tinyFullStopIsComma(std::vector<LineChar>& chars, size_t i, const LineConte
 // ェ (the look-alike choice would make it エ). Not so 力 for ヵ: rare in
 // running text, and a 力 of a dusty scan may look small (tuning part).
 bool kanaSize(std::vector<LineChar>& chars, size_t i, const LineContext& ctx) {
+    if (ctx.searchedPair(chars[i].code, twinPartner(chars[i].code))) return false;
     LineChar& c = chars[i];
     if (ctx.m.vertical && c.code == 0x5DE5) {
         if (!looksSmall(0x30A8, c.lineSpaceBox, ctx.kanaFrame, ctx.column)) return false;
@@ -698,6 +705,7 @@ bool kanaSize(std::vector<LineChar>& chars, size_t i, const LineContext& ctx) {
 constexpr int64_t kColumnLowerCasePercent = 68;
 
 bool letterCaseByHeight(std::vector<LineChar>& chars, size_t i, const LineContext& ctx) {
+    if (ctx.searchedPair(chars[i].code, otherCase(chars[i].code))) return false;
     LineChar& c = chars[i];
     const uint16_t other = otherCase(c.code);
     if (ctx.m.vertical) {
@@ -834,17 +842,14 @@ bool barByLength(std::vector<LineChar>& chars, size_t i, const LineContext& ctx)
 
 // A small low mark between two digits is a decimal point (round) or a
 // thousands separator (taller than wide), whatever mark the engine saw; the
-// ideographic comma of an enumeration (１、２) is larger. Between letters and
-// digits it is a full stop or a comma the same way ("file.txt", "No.5"),
-// and after a letter whatever follows ("Mr.で", "etc."): a Japanese full
-// stop is larger.
+// ideographic comma of an enumeration (１、２) is larger. After a letter or
+// a digit, whatever follows, it is a full stop or a comma the same way
+// ("file.txt", "No.5", "Mr.で", the "2.4.2." of a section number): a
+// Japanese full stop or comma is larger.
 void decimalPointOrSeparator(std::vector<LineChar>& chars, const LineContext& ctx) {
     for (size_t i = 1; i < chars.size(); ++i) {
         LineChar& c = chars[i];
-        const char before = kindOf(chars[i - 1].code);
-        const bool latinAfter = i + 1 < chars.size() && isLatinKind(kindOf(chars[i + 1].code));
-        const bool latin = isLatinKind(before) && (latinAfter || isLetterKind(before));
-        if (!latin || observedPlace(c.lineSpaceBox, ctx.m) != 'L' ||
+        if (!isLatinKind(kindOf(chars[i - 1].code)) || observedPlace(c.lineSpaceBox, ctx.m) != 'L' ||
             !isCellWithin(c.lineSpaceBox, ctx.m, kLatinMarkPercent)) {
             continue;
         }
@@ -1045,42 +1050,81 @@ void kanaKanjiByNeighbours(std::vector<LineChar>& chars, const LineContext&) {
     settle(chars, decided);
 }
 
-// With a language model: the kana and kanji look-alikes, and kana or kanji
-// cells the rules before left as the engine read them, chosen together by
-// the line search. Each look-alike may take the other member of its pair
-// (and □ joins ロ/口); such a cell may take the engine's other kana and kanji
-// answers within kContextScoreWindow of its best, but not its small or large
-// form, which its size decided. Without a model, the neighbours decide.
-void kanaKanjiInContext(std::vector<LineChar>& chars, const LineContext& ctx) {
+// Characters that only their size and place in the line tell apart, each
+// group in full width; a cell read as one may be any other of its group
+// the geometry table knows (cell_geometry.h).
+const uint16_t kSmallMarks[] = {0x3001, 0x3002, 0xFF0C, 0xFF0E, 0x30FB, 0x2018, 0x2019, 0x2032};
+const uint16_t kRings[] = {0x3002, 0xFF4F, 0xFF2F, 0xFF10, 0x3007};
+const uint16_t kStrokes[] = {0xFF4C, 0xFF11, 0xFF29, 0xFF5C};
+const uint16_t kBars[] = {0x30FC, 0x4E00, 0xFF0D, 0xFF3F};
+const uint16_t* const kLookalikeGroups[][2] = {
+    {std::begin(kSmallMarks), std::end(kSmallMarks)},
+    {std::begin(kRings), std::end(kRings)},
+    {std::begin(kStrokes), std::end(kStrokes)},
+    {std::begin(kBars), std::end(kBars)},
+};
+
+// How far behind the engine's best (score points) its other answers are
+// offered to the line search, fitted on the tuning part
+// (docs/language-model.md).
+constexpr int32_t kContextScoreWindow = 30;
+
+// With a language model: every character by the line search, among the
+// engine's answers within kContextScoreWindow of its best, the other
+// member of a kana and kanji look-alike pair (and □ with ロ/口), its small
+// or large form, its other case, and the members of its look-alike group;
+// each weighed by its engine score, its cell's geometry and the model.
+// Without a model, the neighbours decide the kana and kanji look-alikes.
+void charactersInContext(std::vector<LineChar>& chars, const LineContext& ctx) {
     if (ctx.model == nullptr || !ctx.model->active()) {
         kanaKanjiByNeighbours(chars, ctx);
         return;
     }
-    std::vector<std::vector<uint16_t>> alternatives(chars.size());
+    const bool vertical = ctx.m.vertical;
+    std::vector<std::vector<Alternative>> alternatives(chars.size());
     for (size_t i = 0; i < chars.size(); ++i) {
         const LineChar& c = chars[i];
-        std::vector<uint16_t>& alt = alternatives[i];
-        alt.push_back(c.code);
+        std::vector<Alternative>& alt = alternatives[i];
+        alt.push_back(Alternative{c.code, true});
+        if (c.guess.count == 0) continue;
+        // A code the rules made half-width stays half-width.
+        const bool ascii = isAsciiForm(c.code);
+        auto add = [&alt, ascii](uint16_t code, bool sameShape) {
+            if (ascii && code >= 0xFF01 && code <= 0xFF5E) code = static_cast<uint16_t>(code - 0xFEE0);
+            if (code == 0) return;
+            for (const Alternative& a : alt) {
+                if (a.code == code) return;
+            }
+            alt.push_back(Alternative{code, sameShape});
+        };
         int pair = lookalikePair(c.code);
         for (const auto& extra : kContextExtras) {
             if (extra[1] == c.code) pair = lookalikePair(extra[0]);
         }
         if (pair >= 0) {
-            for (uint16_t member : kLookalikePairs[pair]) {
-                if (member != c.code) alt.push_back(member);
-            }
+            for (uint16_t member : kLookalikePairs[pair]) add(member, true);
             for (const auto& extra : kContextExtras) {
-                if (extra[0] == kLookalikePairs[pair][0] && extra[1] != c.code) alt.push_back(extra[1]);
+                if (extra[0] == kLookalikePairs[pair][0]) add(extra[1], true);
             }
-            continue;
         }
-        if (c.choice != Choice::kEngine || !isKanaOrKanjiLetter(c.code)) continue;
-        for (int k = 0; k < c.guess.count; ++k) {
-            if (c.guess.scores[k] > c.guess.scores[0] + kContextScoreWindow) break;
-            const uint16_t other = c.guess.codes[k];
-            if (other != c.code && isKanaOrKanjiLetter(other) && twinPartner(c.code) != other &&
-                std::find(alt.begin(), alt.end(), other) == alt.end()) {
-                alt.push_back(other);
+        // A character a size rule decided keeps to its look-alikes.
+        const bool byRule = c.choice == Choice::kSize || c.choice == Choice::kBarLength;
+        for (int k = 0; !byRule && k < c.guess.count && c.guess.scores[k] <= c.guess.scores[0] + kContextScoreWindow;
+             ++k) {
+            add(c.guess.codes[k], false);
+        }
+        const size_t listed = alt.size();
+        for (size_t k = 0; k < listed; ++k) {
+            const uint16_t wide = isAsciiForm(alt[k].code) ? static_cast<uint16_t>(alt[k].code + 0xFEE0) : alt[k].code;
+            const uint16_t twin = twinPartner(wide);
+            if (twin != 0 && search::hasGeometry(twin, vertical)) add(twin, true);
+            const uint16_t other = otherCase(wide);
+            if (other != 0 && search::hasGeometry(other, vertical)) add(other, true);
+            for (const auto& group : kLookalikeGroups) {
+                if (std::find(group[0], group[1], wide) == group[1]) continue;
+                for (const uint16_t* m = group[0]; m != group[1]; ++m) {
+                    if (search::hasGeometry(*m, vertical)) add(*m, false);
+                }
             }
         }
     }
@@ -1089,7 +1133,16 @@ void kanaKanjiInContext(std::vector<LineChar>& chars, const LineContext& ctx) {
     kanaKanjiByNeighbours(byNeighbours, ctx);
     std::vector<uint16_t> favoured(chars.size());
     for (size_t i = 0; i < chars.size(); ++i) favoured[i] = byNeighbours[i].code;
-    chooseInContext(chars, alternatives, favoured, kNeighboursFavour, *ctx.model, ctx.before);
+    // Two cells the cutter may have split one character into: the engine's
+    // answers for them joined.
+    std::vector<std::vector<Alternative>> joined(chars.size());
+    for (size_t i = 0; i < chars.size(); ++i) {
+        const CharGuess& g = chars[i].joined;
+        for (int k = 0; k < g.count && g.scores[k] <= g.scores[0] + kContextScoreWindow; ++k) {
+            joined[i].push_back(Alternative{g.codes[k], false});
+        }
+    }
+    chooseInContext(chars, alternatives, joined, favoured, kNeighboursFavour, *ctx.model, ctx.before, ctx.m);
 }
 
 // Crosses and angles by their neighbours; in horizontal text a bar between
@@ -1155,7 +1208,7 @@ const LineRule kLineRules[] = {
     {"decimal point or separator", decimalPointOrSeparator},
     {"Latin width", latinWidth},
     {"long vowel mark in a column", longVowelMarkInAColumn},
-    {"kana or kanji in context", kanaKanjiInContext},
+    {"characters in context", charactersInContext},
     {"cross, angle and hyphen", crossAngleAndHyphen},
     {"rings and strokes", ringsAndStrokes},
 };
@@ -1192,6 +1245,8 @@ void chooseLookalikes(std::vector<LineChar>& chars, const LineMetrics& m, const 
             if (chars[i].code != before[i]) chars[i].rule = rule.name;
         }
     }
+    // Specks the line search read as nothing.
+    chars.erase(std::remove_if(chars.begin(), chars.end(), [](const LineChar& c) { return c.code == 0; }), chars.end());
 }
 
 }  // namespace nokari::page

@@ -44,6 +44,12 @@ struct LineChar {
     int32_t pieces = 0;
     // The choice rule that last changed `code`, null for the engine's answer.
     const char* rule = nullptr;
+    // Where the cutter may have split one character in two (a small cell
+    // beside its neighbour: the handakuten of パ cut off in a column), the
+    // engine's answer for this cell joined with the next one and the joined
+    // box; joined.count == 0 when not offered.
+    CharGuess joined;
+    Box joinedBox;
 };
 
 // Line metrics the size rules compare against, in line coordinates.
@@ -57,8 +63,13 @@ struct LineMetrics {
 // from the engine's best candidate. The rules run in a fixed order: first
 // the character rules, for each character until one decides it; then the
 // line rules, each over the whole line as the ones before left it. With an
-// active `context` the kana and kanji look-alikes are chosen by the line
-// search with the language model instead of by their neighbours.
+// active `context` the line search chooses every character among the
+// engine's close answers and their look-alikes, by the engine's calibrated
+// scores, the cells' geometry (linesearch/cell_geometry.h) and the language
+// model; the rules its geometry subsumes (kana size, letter case, the tiny
+// comma, letters beside a word) then stand aside wherever the geometry
+// table knows both characters, and a cell the search reads as a speck is
+// dropped from `chars`.
 // `before` is the text the line continues (the end of the line before it in
 // its block), context for the model.
 void chooseLookalikes(std::vector<LineChar>& chars, const LineMetrics& metrics,

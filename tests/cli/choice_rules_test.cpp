@@ -52,13 +52,15 @@ TEST(ChoiceRules, EachRuleDecidesItsRows) {
         {"edge bar at mid-height", {at(0, u'コ'), Cell{u'＿', Box{42, 18, 78, 22}}, at(2, u'ヒ')}, 1, u'ー'},
         {"bar by length", {at(0, u'日'), Cell{u'ー', Box{54, 18, 66, 22}}, at(2, u'本')}, 1, u'－'},
         {"decimal point or separator", {at(0, u'１'), Cell{u'。', Box{44, 29, 50, 35}}, at(2, u'５')}, 1, u'．'},
+        // The end of a section number, "1.8.新しい": after a digit, whatever follows.
+        {"decimal point or separator", {at(0, u'８'), Cell{u'、', Box{64, 29, 70, 35}}, at(2, u'新')}, 1, u'．'},
         // 2026年: digits 20 apart and 28 high are half-width.
         {"Latin width",
          {Cell{u'２', Box{0, 6, 16, 34}}, Cell{u'０', Box{20, 6, 36, 34}}, Cell{u'２', Box{40, 6, 56, 34}},
           Cell{u'６', Box{60, 6, 76, 34}}, Cell{u'年', Box{84, 5, 116, 35}}},
          0, u'2'},
-        {"kana or kanji in context", {at(0, u'協'), at(1, u'カ')}, 1, u'力'},
-        {"kana or kanji in context", {at(0, u'ト'), at(1, u'口'), at(2, u'ン')}, 1, u'ロ'},
+        {"characters in context", {at(0, u'協'), at(1, u'カ')}, 1, u'力'},
+        {"characters in context", {at(0, u'ト'), at(1, u'口'), at(2, u'ン')}, 1, u'ロ'},
         {"cross, angle and hyphen", {at(0, u'１'), at(1, u'十'), at(2, u'１')}, 1, u'＋'},
         {"rings and strokes", {at(0, u'２'), at(1, u'Ｏ')}, 1, u'０'},
         // Columns (line space: along the column left to right, across it top

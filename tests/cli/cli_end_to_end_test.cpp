@@ -613,7 +613,10 @@ struct ContextLine {
     const char* drawn;
     const char* inContext;
     const char* alone;  // what reading each box alone gives
+    const char* font = nullptr;  // IPA Gothic when null
 };
+
+constexpr const char* kVlGothic = "/usr/share/fonts/truetype/vlgothic/VL-Gothic-Regular.ttf";
 
 TEST_F(CliContext, ContextChoosesLookalikesThatEachBoxAloneGetsWrong) {
     const ContextLine kLines[] = {
@@ -622,9 +625,13 @@ TEST_F(CliContext, ContextChoosesLookalikesThatEachBoxAloneGetsWrong) {
         {"コーヒー一杯をください", "コーヒー一杯をください", "コーヒー一杯をください"},
         {"これがで一番大きい", "これがで一番大きい", "これがで一番大きい"},
         {"この夕方のタクシー", "この夕方のタクシー", "この夕方のタクシー"},
+        // The small ェ of VL Gothic by its size and place in the line.
+        {"ウェブページ", "ウェブページ", "ウエブページ", kVlGothic},
     };
     for (const ContextLine& l : kLines) {
-        const std::string path = drawn("line.png", nokari::page::utf8ToU32(l.drawn));
+        const std::string path =
+            l.font != nullptr ? drawn("line.png", nokari::page::utf8ToU32(l.drawn), l.font)
+                              : drawn("line.png", nokari::page::utf8ToU32(l.drawn));
         const Outcome in = run({"read", path}, kTrainedData);
         ASSERT_EQ(in.exitCode, 0) << in.err;
         EXPECT_EQ(in.err, "");
@@ -636,7 +643,7 @@ TEST_F(CliContext, ContextChoosesLookalikesThatEachBoxAloneGetsWrong) {
     // JSON: the character the context changed says so, with the engine's
     // candidates and scores.
     // VL Gothic's ロ reads as □ alone; the model makes it ロ, and says so.
-    const std::string vl = drawn("vl.png", U"ロックを聞く", "/usr/share/fonts/truetype/vlgothic/VL-Gothic-Regular.ttf");
+    const std::string vl = drawn("vl.png", U"ロックを聞く", kVlGothic);
     EXPECT_EQ(run({"read", "--no-context", vl}, kTrainedData).out, "□ックを聞く\n");
     const Outcome listed = run({"read", "--json", vl}, kTrainedData);
     ASSERT_EQ(listed.exitCode, 0) << listed.err;

@@ -45,11 +45,15 @@ struct SearchCase {
     bool context;
     std::vector<std::u32string> userWords;
     std::u32string expected;
+    double prior = 0;  // Weights::prior: 1 as the page reader reads
 };
 
 std::u32string textOf(const Path& path, const std::vector<Cell>& cells) {
     std::u32string text;
-    for (const Step& s : path.steps) text.push_back(cells[s.cell].candidates[s.candidate].code);
+    for (const Step& s : path.steps) {
+        const char32_t code = cells[s.cell].candidates[s.candidate].code;
+        if (code != 0) text.push_back(code);  // 0: a speck, no character
+    }
     return text;
 }
 
@@ -60,7 +64,9 @@ TEST_P(LineSearchCases, FindsTheKnownBestPath) {
     lm::UserWords words;
     for (const std::u32string& w : c.userWords) ASSERT_TRUE(words.add(w));
     const lm::ContextModel context(c.context ? &testModel() : nullptr, &words);
-    const Path path = bestPath(c.cells, c.points, &context, Weights{});
+    Weights weights;
+    weights.prior = c.prior;
+    const Path path = bestPath(c.cells, c.points, &context, weights);
     EXPECT_EQ(lm::encodeUtf8(textOf(path, c.cells)), lm::encodeUtf8(c.expected));
 }
 
@@ -85,6 +91,29 @@ const SearchCase kCases[] = {
     {"geometry_tells_small_kana",
      joined({plain(0, U"ロボ"), {cell(2, 3, {{U'ツ', -0.1, -4.0}, {U'ッ', -0.2, 0}})}, plain(3, U"ト")}), 5, true, {},
      U"ロボット"},
+    // A dot of 0.15 em on the baseline: the engine leans to 、, the size to
+    // the Latin full stop ("2.4").
+    {"geometry_tells_a_full_stop_from_the_comma",
+     joined({plain(0, U"第2"), {cell(2, 3, {{U'、', -0.1, -6.0}, {U'.', -0.4, 0}})}, plain(3, U"4節")}), 6, true, {},
+     U"第2.4節"},
+    // A bar on the baseline is the underscore, one at mid-height the hyphen;
+    // the model, which counts what the text says and not how rare the
+    // character is, does not overrule either.
+    {"geometry_tells_the_underscore_from_the_hyphen",
+     joined({plain(0, U"ab"), {cell(2, 3, {{U'-', -0.1, -5.0}, {U'_', -0.3, 0}})}, plain(3, U"cd")}), 6, true, {},
+     U"ab_cd", 1.0},
+    {"geometry_tells_the_hyphen_from_the_underscore",
+     joined({plain(0, U"ab"), {cell(2, 3, {{U'_', -0.1, -5.0}, {U'-', -0.3, 0}})}, plain(3, U"cd")}), 6, true, {},
+     U"ab-cd", 1.0},
+    // A small cell the engine reads as a middle dot but whose size and place
+    // fit a speck: nothing, and the word around it is whole.
+    {"a_speck_reads_as_nothing",
+     joined({plain(0, U"日本"), {cell(2, 3, {{0, -0.5, 2.0}, {U'・', -0.3, -1.0}})}, plain(3, U"語")}), 5, true, {},
+     U"日本語"},
+    // The same speck but the engine sure of its mark: the mark stays.
+    {"a_clear_mark_is_no_speck",
+     joined({plain(0, U"日本"), {cell(2, 3, {{0, -6.0, 2.0}, {U'・', -0.1, 1.0}})}, plain(3, U"語")}), 5, true, {},
+     U"日本・語", 1.0},
     // A name the corpus never saw: the user's word list has it.
     {"user_word_wins",
      joined({{cell(0, 1, {{U'ニ', -0.1, 0}, {U'二', -0.3, 0}})}, plain(1, U"ノ宮")}), 4, true, {U"二ノ宮"},
