@@ -29,12 +29,16 @@ struct CellShape {
 
 // A line's body: the upper quartile of its kana and kanji heights across the
 // line and the median of twice their centres, from kBodyLetters of them on;
-// else the line's own height and centre.
+// else the line's own height and centre, and not `measured`. The table was
+// fitted against kana and kanji bodies: a line of Latin text alone has none
+// (its box runs from ascenders to descenders), so its cells' shapes say
+// nothing of case, marks or specks.
 constexpr size_t kBodyLetters = 3;
 
 struct LineBody {
     long size = 1;
     long twiceCentre = 0;
+    bool measured = false;
 };
 
 // The shape of a cell (top and bottom across the line, left and right

@@ -39,6 +39,7 @@ constexpr double kJoinMaxSide = 1.15;
 void offerJoinedCells(std::vector<LineChar>& chars, const std::vector<const Cell*>& cellOf, const LineMetrics& m,
                       CellReader& reader) {
     const search::LineBody body = lineBody(chars, m);
+    if (!body.measured) return;  // no body to tell a small cell by
     auto shape = [&body](const Box& b) { return search::shapeOf(b.left, b.top, b.right, b.bottom, body); };
     auto small = [&](const Box& b) {
         const search::CellShape s = shape(b);

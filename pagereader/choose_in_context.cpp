@@ -77,7 +77,7 @@ search::LineBody lineBody(const std::vector<LineChar>& chars, const LineMetrics&
     }
     const auto at = heights.begin() + static_cast<std::ptrdiff_t>(heights.size() * 3 / 4);
     std::nth_element(heights.begin(), at, heights.end());
-    return search::LineBody{std::max<long>(*at, 1), medianOf(std::move(twiceCentres))};
+    return search::LineBody{std::max<long>(*at, 1), medianOf(std::move(twiceCentres)), true};
 }
 
 namespace {
@@ -97,8 +97,9 @@ void fillCandidates(search::Cell& cell, const CharGuess& guess, const Box& box, 
     const int unlisted = guess.scores[guess.count - 1];
     const int own = std::max(scoreOf(guess, code), best);
     // A cell as small as a speck may be one: it then reads as nothing.
+    // Without a body to measure against, the engine and the model decide.
     double notSpeck = 0;
-    if (search::mayBeSpeck(shape)) {
+    if (body.measured && search::mayBeSpeck(shape)) {
         const int second = guess.count > 1 ? guess.scores[1] - best : kSpeckNoSecondGap;
         const double logit = search::speckLogit(best, std::min(second, kSpeckNoSecondGap));
         notSpeck = search::logSigmoid(-logit);
@@ -109,7 +110,8 @@ void fillCandidates(search::Cell& cell, const CharGuess& guess, const Box& box, 
         const int listed = scoreOf(guess, alternative.code, !vertical);
         const int score = listed >= 0 ? listed : alternative.sameShape ? own : unlisted;
         const double engine = notSpeck + search::engineLogLikelihood(score, score - best);
-        const double geometry = search::geometryLogLikelihood(alternative.code, shape, vertical);
+        const double geometry =
+            body.measured ? search::geometryLogLikelihood(alternative.code, shape, vertical) : 0.0;
         const double rule = alternative.code == favoured ? favour : 0.0;
         cell.candidates.push_back(search::Candidate{alternative.code, engine, geometry, rule});
     }

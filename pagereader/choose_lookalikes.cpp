@@ -517,12 +517,14 @@ struct LineContext {
           kanaFrame(kanaKanjiFrame(chars, metrics)),
           column(columnFrame(chars, metrics)),
           letterCase(chars, metrics),
-          besideWords(metrics.vertical ? std::vector<uint16_t>(chars.size(), 0) : lettersBesideWords(chars)) {}
+          besideWords(metrics.vertical ? std::vector<uint16_t>(chars.size(), 0) : lettersBesideWords(chars)),
+          measured(lineBody(chars, metrics).measured) {}
     const LineMetrics& m;
     const lm::ContextModel* model;  // the language model, or null
-    // Whether the line search chooses the characters (with a model): the
-    // rules its geometry subsumes then stand aside.
-    bool searched() const { return model != nullptr && model->active(); }
+    // Whether the line search chooses the characters by their geometry (with
+    // a model, in a line with a kana and kanji body to measure cells
+    // against): the rules its geometry subsumes then stand aside.
+    bool searched() const { return model != nullptr && model->active() && measured; }
     // Whether the search tells `code` from `other` by the geometry table.
     bool searchedPair(uint16_t code, uint16_t other) const {
         return searched() && other != 0 && search::hasGeometry(code, m.vertical) &&
@@ -533,6 +535,7 @@ struct LineContext {
     ColumnFrame column;  // vertical text only
     CaseByHeight letterCase;
     std::vector<uint16_t> besideWords;
+    bool measured;  // the line has a kana and kanji body (cell_geometry.h)
     // Whether character k reads as a letter (or a letter close behind).
     bool latinLetterAt(const std::vector<LineChar>& chars, size_t k) const {
         return k < chars.size() && chars[k].guess.count > 0 &&
@@ -1116,6 +1119,9 @@ void charactersInContext(std::vector<LineChar>& chars, const LineContext& ctx) {
         const size_t listed = alt.size();
         for (size_t k = 0; k < listed; ++k) {
             const uint16_t wide = isAsciiForm(alt[k].code) ? static_cast<uint16_t>(alt[k].code + 0xFEE0) : alt[k].code;
+            // Small or large forms, the other case and the look-alike
+            // groups differ by their geometry alone: only against a body.
+            if (!ctx.measured) break;
             const uint16_t twin = twinPartner(wide);
             if (twin != 0 && search::hasGeometry(twin, vertical)) add(twin, true);
             const uint16_t other = otherCase(wide);

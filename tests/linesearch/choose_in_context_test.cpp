@@ -93,5 +93,17 @@ TEST(ChooseInContext, TwoCellsTheCutterSplitReadAsOne) {
               u"のパッケージ");
 }
 
+TEST(ChooseInContext, ALineOfLatinTextAloneHasNoBodyToMeasureCellsAgainst) {
+    // "such as web, mail": x-height letters 20 high in a line 40 high, a
+    // comma of 4 by 8 pixels. Without kana or kanji the cells' geometry
+    // tells nothing: the comma is no speck and the letters keep their case.
+    auto letter = [](int x, std::u16string answers) { return Drawn{std::move(answers), Box{x, 15, x + 14, 35}}; };
+    const std::vector<Drawn> line = {
+        letter(0, u"ｗＷ"),  letter(18, u"ｅ"),  Drawn{u"ｂ", Box{36, 5, 50, 35}}, Drawn{u"，、", Box{54, 31, 58, 39}},
+        letter(70, u"ｍ"),   letter(88, u"ａ"), Drawn{u"ｉ", Box{106, 5, 110, 35}}, Drawn{u"ｌ", Box{114, 5, 118, 35}},
+        letter(122, u"ｓＳ"), letter(140, u"ｃＣ")};
+    EXPECT_EQ(read(line), u"web,mailsc");
+}
+
 }  // namespace
 }  // namespace nokari::page
