@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "line_dust.h"
 #include "scripts.h"
 
 namespace nokari::page {
@@ -147,7 +148,7 @@ bool cutLine(const TextLine& line, PagePieces& pieces, bool vertical, CellReader
                                                       });
                                }),
                 atoms.end());
-    if (atoms.empty()) return false;
+    if (atoms.empty() || isSpeckLine(atoms, pieces.typical)) return false;
     const int32_t pitch = estimatePitch(atoms, line.box, vertical);
     // Specks are judged against the pitch, or the page's typical size in a
     // line as thin as they are (a line of specks alone).
@@ -162,7 +163,9 @@ bool cutLine(const TextLine& line, PagePieces& pieces, bool vertical, CellReader
         if (answersEmpty(guess) && isHairlineBar(cell.box, pitch, vertical)) return kHairlineBarScore;
         return bestScore(guess);
     };
-    out->cells = splitLatinMerges(mergeFragments(atoms, pitch, scorer), components, line.box, pitch, reader);
+    out->cells = withoutDust(splitLatinMerges(mergeFragments(atoms, pitch, scorer), components, line.box, pitch, reader),
+                             pitch, vertical);
+    if (out->cells.empty()) return false;
     out->pitch = pitch;
     return true;
 }

@@ -1,0 +1,235 @@
+// line_dust.cpp - the dust rules and the line's atoms judged by them.
+#include "line_dust.h"
+
+#include <algorithm>
+#include <cstddef>
+
+namespace nokari::page {
+namespace {
+
+// Marks are at most kMarkPercent of the pitch across (a full stop about a
+// third, a middle dot a fifth); the blots of a scan are as small. Larger
+// atoms are characters and never dust here.
+constexpr int64_t kMarkPercent = 40;
+// A line is specks alone when no atom is larger than a mark against the
+// page's typical character size.
+constexpr int64_t kSpeckLinePercent = 40;
+// The body: the median top and bottom of the atoms at least
+// kFullHeightPercent of the pitch high.
+constexpr int64_t kFullHeightPercent = 60;
+// Bars (a hyphen, a stroke of ニ apart) are at least kBarAspect times as long
+// as thick; specks are round.
+constexpr int64_t kBarAspect = 3;
+// Off the body: the centre more than kBodyMarginPercent of the body's
+// height above its top or below its bottom.
+constexpr int64_t kBodyMarginPercent = 10;
+// Low: the centre at least kLowCentrePercent down the body (a full stop,
+// comma, Latin full stop); high: above kHighCentrePercent (quotation marks,
+// a voicing mark apart).
+constexpr int64_t kLowCentrePercent = 60;
+constexpr int64_t kHighCentrePercent = 35;
+// A like mark: at most kLikeSizeRatio (in tenths) larger, centres at most
+// kLikeAcrossPercent of the pitch apart across the line and at most
+// kLikeGapPercent between them along it.
+constexpr int64_t kLikeSizeTenths = 15;
+constexpr int64_t kLikeAcrossPercent = 10;
+constexpr int64_t kLikeGapPercent = 50;
+// A mark before the line's first character stands within kLeadReachPercent
+// of the pitch of it (".deb").
+constexpr int64_t kLeadReachPercent = 30;
+// A mark between two characters has a cell's room: at least kCellRoomPercent
+// of the pitch between them (a Latin full stop half a cell, 、。・ a cell).
+constexpr int64_t kCellRoomPercent = 50;
+// A full stop or comma follows its character within kLowReachPercent of the
+// pitch (in the first half of its own cell).
+constexpr int64_t kLowReachPercent = 70;
+// A middle dot is centred in its cell: at least kDotSidePercent of the pitch
+// from the character on either side, the two gaps at most kDotOffCentrePercent
+// apart.
+constexpr int64_t kDotSidePercent = 20;
+constexpr int64_t kDotOffCentrePercent = 30;
+// A quotation mark or voicing mark stands within kHighReachPercent of the
+// pitch of a character.
+constexpr int64_t kHighReachPercent = 25;
+
+int64_t extent(const Box& b) { return std::max(b.width(), b.height()); }
+
+// Twice the centre across the line, and the body's top and bottom doubled.
+int64_t centre2(const Box& b) { return int64_t{b.top} + b.bottom; }
+
+bool isLow(const MarkPlace& m) {
+    const int64_t h = std::max(m.bodyBottom - m.bodyTop, 1);
+    return (centre2(m.box) - 2 * int64_t{m.bodyTop}) * 100 >= 2 * h * kLowCentrePercent;
+}
+
+bool isHigh(const MarkPlace& m) {
+    const int64_t h = std::max(m.bodyBottom - m.bodyTop, 1);
+    return (centre2(m.box) - 2 * int64_t{m.bodyTop}) * 100 < 2 * h * kHighCentrePercent;
+}
+
+int64_t gapBefore(const MarkPlace& m) { return int64_t{m.box.left} - m.before.right; }
+int64_t gapAfter(const MarkPlace& m) { return int64_t{m.after.left} - m.box.right; }
+
+DustVerdict barIsNoSpeck(const MarkPlace& m) {
+    const int64_t shorter = std::max(std::min(m.box.width(), m.box.height()), 1);
+    return extent(m.box) >= kBarAspect * shorter ? DustVerdict::kMark : DustVerdict::kUndecided;
+}
+
+DustVerdict offTheBody(const MarkPlace& m) {
+    const int64_t h = std::max(m.bodyBottom - m.bodyTop, 1);
+    const int64_t margin2 = 2 * h * kBodyMarginPercent;
+    const int64_t c = centre2(m.box) * 100;
+    const bool off = c < 2 * int64_t{m.bodyTop} * 100 - margin2 || c > 2 * int64_t{m.bodyBottom} * 100 + margin2;
+    return off ? DustVerdict::kDust : DustVerdict::kUndecided;
+}
+
+DustVerdict rowOfLikeDots(const MarkPlace& m) { return m.inRow ? DustVerdict::kMark : DustVerdict::kUndecided; }
+
+DustVerdict beforeTheFirstCharacter(const MarkPlace& m) {
+    if (m.hasBefore) return DustVerdict::kUndecided;
+    const bool lead = m.hasAfter && isLow(m) && gapAfter(m) * 100 <= m.pitch * kLeadReachPercent;
+    return lead ? DustVerdict::kMark : DustVerdict::kDust;
+}
+
+DustVerdict noRoomForACell(const MarkPlace& m) {
+    if (!m.hasBefore || !m.hasAfter) return DustVerdict::kUndecided;
+    const int64_t room = int64_t{m.after.left} - m.before.right;
+    return room * 100 < m.pitch * kCellRoomPercent ? DustVerdict::kDust : DustVerdict::kUndecided;
+}
+
+// Low, or high in a column: sideways Latin there has its baseline on the
+// column's left, which is up in line space.
+DustVerdict lowMarkAfterItsCharacter(const MarkPlace& m) {
+    if (!isLow(m) && !(m.vertical && isHigh(m))) return DustVerdict::kUndecided;
+    // From the end of the character's cell: a narrow character (」, l) is
+    // centred in a cell as wide as the pitch.
+    const int64_t cellEnd = std::max<int64_t>(m.before.right, (int64_t{m.before.left} + m.before.right + m.pitch) / 2);
+    const bool after = (int64_t{m.box.left} - cellEnd) * 100 <= m.pitch * kLowReachPercent;
+    // Or leading the next word (".deb").
+    const bool leading = m.hasAfter && gapAfter(m) * 100 <= m.pitch * kLeadReachPercent;
+    return after || leading ? DustVerdict::kMark : DustVerdict::kDust;
+}
+
+DustVerdict dotCentredInACell(const MarkPlace& m) {
+    if (isLow(m) || isHigh(m)) return DustVerdict::kUndecided;
+    const int64_t side = m.pitch * kDotSidePercent;
+    bool centred = gapBefore(m) * 100 >= side;
+    if (m.hasAfter) {
+        const int64_t off = gapBefore(m) - gapAfter(m);
+        centred = centred && gapAfter(m) * 100 >= side && std::max(off, -off) * 100 <= m.pitch * kDotOffCentrePercent;
+    }
+    return centred ? DustVerdict::kMark : DustVerdict::kDust;
+}
+
+DustVerdict highMarkBesideACharacter(const MarkPlace& m) {
+    if (!isHigh(m)) return DustVerdict::kUndecided;
+    const int64_t reach = m.pitch * kHighReachPercent;
+    const bool beside = gapBefore(m) * 100 <= reach || (m.hasAfter && gapAfter(m) * 100 <= reach);
+    return beside ? DustVerdict::kMark : DustVerdict::kDust;
+}
+
+struct DustRule {
+    const char* name;
+    DustVerdict (*judge)(const MarkPlace& m);
+};
+
+// The rules in the order they run; the first that decides wins.
+const DustRule kDustRules[] = {
+    {"a bar is no speck", barIsNoSpeck},
+    {"off the line's body", offTheBody},
+    {"a row of like dots", rowOfLikeDots},
+    {"before the line's first character", beforeTheFirstCharacter},
+    {"no room for a cell", noRoomForACell},
+    {"full stop or comma after its character", lowMarkAfterItsCharacter},
+    {"middle dot centred in its cell", dotCentredInACell},
+    {"high mark beside a character", highMarkBesideACharacter},
+};
+
+const char kSpeckLine[] = "a line of specks alone";
+
+// Like marks side by side: about one size, at one height, close.
+bool alike(const Box& a, const Box& b, int64_t pitch) {
+    const int64_t ea = extent(a);
+    const int64_t eb = extent(b);
+    const int64_t across = centre2(a) - centre2(b);
+    const int64_t gap = std::max(a.left, b.left) - std::min(a.right, b.right);
+    return std::max(ea, eb) * 10 <= std::min(ea, eb) * kLikeSizeTenths &&
+           std::max(across, -across) * 100 <= 2 * pitch * kLikeAcrossPercent && gap * 100 <= pitch * kLikeGapPercent;
+}
+
+}  // namespace
+
+bool isMarkSized(const Box& box, int64_t pitch) { return extent(box) * 100 <= pitch * kMarkPercent; }
+
+const char* judgeMark(const MarkPlace& m, DustVerdict* verdict) {
+    for (const DustRule& rule : kDustRules) {
+        const DustVerdict v = rule.judge(m);
+        if (v != DustVerdict::kUndecided) {
+            *verdict = v;
+            return rule.name;
+        }
+    }
+    *verdict = DustVerdict::kUndecided;
+    return nullptr;
+}
+
+std::vector<const char*> dustRuleNames() {
+    std::vector<const char*> names = {kSpeckLine};
+    for (const DustRule& rule : kDustRules) names.push_back(rule.name);
+    return names;
+}
+
+bool isSpeckLine(const std::vector<Cell>& atoms, int64_t typical) {
+    return typical > 0 && std::all_of(atoms.begin(), atoms.end(), [&](const Cell& a) {
+               return extent(a.box) * 100 <= typical * kSpeckLinePercent;
+           });
+}
+
+std::vector<Cell> withoutDust(const std::vector<Cell>& atoms, int64_t pitch, bool vertical) {
+    const int64_t p = std::max<int64_t>(pitch, 1);
+    std::vector<bool> mark(atoms.size());
+    std::vector<int32_t> tops;
+    std::vector<int32_t> bottoms;
+    Box large;
+    for (size_t i = 0; i < atoms.size(); ++i) {
+        const Box& b = atoms[i].box;
+        mark[i] = isMarkSized(b, p);
+        if (mark[i]) continue;
+        large = large.united(b);
+        if (int64_t{b.height()} * 100 >= p * kFullHeightPercent) {
+            tops.push_back(b.top);
+            bottoms.push_back(b.bottom);
+        }
+    }
+    // Nothing but marks against the line's own pitch: nothing to judge them by.
+    if (large.empty()) return atoms;
+    MarkPlace m;
+    m.pitch = p;
+    m.vertical = vertical;
+    m.bodyTop = tops.empty() ? large.top : medianOf(tops, true);
+    m.bodyBottom = tops.empty() ? large.bottom : medianOf(bottoms);
+    std::vector<Cell> out;
+    std::ptrdiff_t before = -1;
+    for (size_t i = 0; i < atoms.size(); ++i) {
+        if (!mark[i]) {
+            before = static_cast<std::ptrdiff_t>(i);
+            out.push_back(atoms[i]);
+            continue;
+        }
+        size_t after = i + 1;
+        while (after < atoms.size() && mark[after]) ++after;
+        m.box = atoms[i].box;
+        m.hasBefore = before >= 0;
+        if (m.hasBefore) m.before = atoms[static_cast<size_t>(before)].box;
+        m.hasAfter = after < atoms.size();
+        if (m.hasAfter) m.after = atoms[after].box;
+        m.inRow = (i > 0 && mark[i - 1] && alike(atoms[i - 1].box, m.box, p)) ||
+                  (i + 1 < atoms.size() && mark[i + 1] && alike(atoms[i + 1].box, m.box, p));
+        DustVerdict verdict;
+        judgeMark(m, &verdict);
+        if (verdict != DustVerdict::kDust) out.push_back(atoms[i]);
+    }
+    return out;
+}
+
+}  // namespace nokari::page
