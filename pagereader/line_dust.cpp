@@ -28,25 +28,34 @@ constexpr int64_t kBodyMarginPercent = 10;
 // a voicing mark apart).
 constexpr int64_t kLowCentrePercent = 60;
 constexpr int64_t kHighCentrePercent = 35;
-// A like mark: at most kLikeSizeRatio (in tenths) larger, centres at most
-// kLikeAcrossPercent of the pitch apart across the line and at most
-// kLikeGapPercent between them along it.
+// Like marks: one at most kLikeSizeTenths tenths the size of the other,
+// centres at most kLikeAcrossPercent of the pitch apart across the line. A
+// row is two like marks at most kPairGapPercent of the pitch apart (‥, the
+// dots of …), or three or more at most kRowGapPercent apart (... set a
+// cell each).
 constexpr int64_t kLikeSizeTenths = 15;
 constexpr int64_t kLikeAcrossPercent = 10;
-constexpr int64_t kLikeGapPercent = 50;
+constexpr int64_t kPairGapPercent = 50;
+constexpr int64_t kRowGapPercent = 110;
 // A mark before the line's first character stands within kLeadReachPercent
 // of the pitch of it (".deb").
 constexpr int64_t kLeadReachPercent = 30;
 // A mark between two characters has a cell's room: at least kCellRoomPercent
 // of the pitch between them (a Latin full stop half a cell, 、。・ a cell).
 constexpr int64_t kCellRoomPercent = 50;
-// A full stop or comma follows its character within kLowReachPercent of the
-// pitch (in the first half of its own cell).
-constexpr int64_t kLowReachPercent = 70;
+// A full stop or comma follows its character's cell within
+// kLowReachPercent of the pitch; in a column, where kana are shorter than
+// their cells, within kColumnLowReachPercent.
+constexpr int64_t kLowReachPercent = 30;
+constexpr int64_t kColumnLowReachPercent = 55;
+// Marks are at least kMarkMinPercent of the pitch across (a Latin full stop
+// of a light face a tenth); the finest specks are smaller.
+constexpr int64_t kMarkMinPercent = 10;
 // A middle dot is centred in its cell: at least kDotSidePercent of the pitch
 // from the character on either side, the two gaps at most kDotOffCentrePercent
-// apart.
+// apart, and at most kDotReachPercent after the character before it.
 constexpr int64_t kDotSidePercent = 20;
+constexpr int64_t kDotReachPercent = 80;
 constexpr int64_t kDotOffCentrePercent = 30;
 // A quotation mark or voicing mark stands within kHighReachPercent of the
 // pitch of a character.
@@ -85,6 +94,10 @@ DustVerdict offTheBody(const MarkPlace& m) {
 
 DustVerdict rowOfLikeDots(const MarkPlace& m) { return m.inRow ? DustVerdict::kMark : DustVerdict::kUndecided; }
 
+DustVerdict tooSmallForAMark(const MarkPlace& m) {
+    return extent(m.box) * 100 < m.pitch * kMarkMinPercent ? DustVerdict::kDust : DustVerdict::kUndecided;
+}
+
 DustVerdict beforeTheFirstCharacter(const MarkPlace& m) {
     if (m.hasBefore) return DustVerdict::kUndecided;
     const bool lead = m.hasAfter && isLow(m) && gapAfter(m) * 100 <= m.pitch * kLeadReachPercent;
@@ -101,10 +114,11 @@ DustVerdict noRoomForACell(const MarkPlace& m) {
 // column's left, which is up in line space.
 DustVerdict lowMarkAfterItsCharacter(const MarkPlace& m) {
     if (!isLow(m) && !(m.vertical && isHigh(m))) return DustVerdict::kUndecided;
-    // From the end of the character's cell: a narrow character (」, l) is
-    // centred in a cell as wide as the pitch.
-    const int64_t cellEnd = std::max<int64_t>(m.before.right, (int64_t{m.before.left} + m.before.right + m.pitch) / 2);
-    const bool after = (int64_t{m.box.left} - cellEnd) * 100 <= m.pitch * kLowReachPercent;
+    // From the end of the character's cell: a narrow character (）, l)
+    // stands in a cell as wide as the line's advance.
+    const int64_t cellEnd = std::max<int64_t>(m.before.right, int64_t{m.before.left} + m.advance);
+    const int64_t reach = m.vertical ? kColumnLowReachPercent : kLowReachPercent;
+    const bool after = (int64_t{m.box.left} - cellEnd) * 100 <= m.pitch * reach;
     // Or leading the next word (".deb").
     const bool leading = m.hasAfter && gapAfter(m) * 100 <= m.pitch * kLeadReachPercent;
     return after || leading ? DustVerdict::kMark : DustVerdict::kDust;
@@ -113,7 +127,7 @@ DustVerdict lowMarkAfterItsCharacter(const MarkPlace& m) {
 DustVerdict dotCentredInACell(const MarkPlace& m) {
     if (isLow(m) || isHigh(m)) return DustVerdict::kUndecided;
     const int64_t side = m.pitch * kDotSidePercent;
-    bool centred = gapBefore(m) * 100 >= side;
+    bool centred = gapBefore(m) * 100 >= side && gapBefore(m) * 100 <= m.pitch * kDotReachPercent;
     if (m.hasAfter) {
         const int64_t off = gapBefore(m) - gapAfter(m);
         centred = centred && gapAfter(m) * 100 >= side && std::max(off, -off) * 100 <= m.pitch * kDotOffCentrePercent;
@@ -138,6 +152,7 @@ const DustRule kDustRules[] = {
     {"a bar is no speck", barIsNoSpeck},
     {"off the line's body", offTheBody},
     {"a row of like dots", rowOfLikeDots},
+    {"too small for a mark", tooSmallForAMark},
     {"before the line's first character", beforeTheFirstCharacter},
     {"no room for a cell", noRoomForACell},
     {"full stop or comma after its character", lowMarkAfterItsCharacter},
@@ -147,14 +162,57 @@ const DustRule kDustRules[] = {
 
 const char kSpeckLine[] = "a line of specks alone";
 
-// Like marks side by side: about one size, at one height, close.
-bool alike(const Box& a, const Box& b, int64_t pitch) {
+// The gap between like marks side by side (about one size, at one height),
+// or -1 when they are not alike.
+int64_t likeGap(const Box& a, const Box& b, int64_t pitch) {
     const int64_t ea = extent(a);
     const int64_t eb = extent(b);
     const int64_t across = centre2(a) - centre2(b);
-    const int64_t gap = std::max(a.left, b.left) - std::min(a.right, b.right);
-    return std::max(ea, eb) * 10 <= std::min(ea, eb) * kLikeSizeTenths &&
-           std::max(across, -across) * 100 <= 2 * pitch * kLikeAcrossPercent && gap * 100 <= pitch * kLikeGapPercent;
+    if (std::max(ea, eb) * 10 > std::min(ea, eb) * kLikeSizeTenths ||
+        std::max(across, -across) * 100 > 2 * pitch * kLikeAcrossPercent) {
+        return -1;
+    }
+    return std::max<int64_t>(int64_t{b.left} - a.right, 0);
+}
+
+// For each atom, whether it is a mark in a row of like marks.
+std::vector<bool> rowsOfMarks(const std::vector<Cell>& atoms, const std::vector<bool>& mark, int64_t pitch) {
+    std::vector<bool> inRow(atoms.size(), false);
+    size_t first = 0;
+    while (first < atoms.size()) {
+        size_t last = first;
+        int64_t widest = 0;
+        while (mark[first] && last + 1 < atoms.size() && mark[last + 1]) {
+            const int64_t gap = likeGap(atoms[last].box, atoms[last + 1].box, pitch);
+            if (gap < 0 || gap * 100 > pitch * kRowGapPercent) break;
+            widest = std::max(widest, gap);
+            ++last;
+        }
+        const size_t count = last - first + 1;
+        if (count >= 3 || (count == 2 && widest * 100 <= pitch * kPairGapPercent)) {
+            for (size_t k = first; k <= last; ++k) inRow[k] = true;
+        }
+        first = last + 1;
+    }
+    return inRow;
+}
+
+// The line's advance: the median step from one full-width character to the
+// next (left edge to left edge, where they stand closer than two pitches),
+// or the pitch.
+int64_t lineAdvance(const std::vector<Cell>& atoms, const std::vector<bool>& mark, int64_t pitch) {
+    std::vector<int64_t> steps;
+    for (size_t i = 0; i + 1 < atoms.size(); ++i) {
+        const Box& a = atoms[i].box;
+        const Box& b = atoms[i + 1].box;
+        if (mark[i] || mark[i + 1] || int64_t{a.width()} * 100 < pitch * kFullHeightPercent ||
+            int64_t{b.width()} * 100 < pitch * kFullHeightPercent) {
+            continue;
+        }
+        const int64_t step = int64_t{b.left} - a.left;
+        if (step < 2 * pitch) steps.push_back(step);
+    }
+    return steps.empty() ? pitch : std::max(medianOf(std::move(steps)), pitch);
 }
 
 }  // namespace
@@ -203,8 +261,10 @@ std::vector<Cell> withoutDust(const std::vector<Cell>& atoms, int64_t pitch, boo
     }
     // Nothing but marks against the line's own pitch: nothing to judge them by.
     if (large.empty()) return atoms;
+    const std::vector<bool> inRow = rowsOfMarks(atoms, mark, p);
     MarkPlace m;
     m.pitch = p;
+    m.advance = lineAdvance(atoms, mark, p);
     m.vertical = vertical;
     m.bodyTop = tops.empty() ? large.top : medianOf(tops, true);
     m.bodyBottom = tops.empty() ? large.bottom : medianOf(bottoms);
@@ -223,8 +283,7 @@ std::vector<Cell> withoutDust(const std::vector<Cell>& atoms, int64_t pitch, boo
         if (m.hasBefore) m.before = atoms[static_cast<size_t>(before)].box;
         m.hasAfter = after < atoms.size();
         if (m.hasAfter) m.after = atoms[after].box;
-        m.inRow = (i > 0 && mark[i - 1] && alike(atoms[i - 1].box, m.box, p)) ||
-                  (i + 1 < atoms.size() && mark[i + 1] && alike(atoms[i + 1].box, m.box, p));
+        m.inRow = inRow[i];
         DustVerdict verdict;
         judgeMark(m, &verdict);
         if (verdict != DustVerdict::kDust) out.push_back(atoms[i]);

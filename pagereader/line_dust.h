@@ -26,6 +26,7 @@ namespace nokari::page {
 struct MarkPlace {
     Box box;
     int64_t pitch = 1;
+    int64_t advance = 1;     // from one character's left edge to the next's
     int32_t bodyTop = 0;     // the band of the line's full-height characters
     int32_t bodyBottom = 0;  // exclusive
     bool hasBefore = false;  // the nearest larger atom before it, if any
