@@ -149,7 +149,10 @@ bool cutLine(const TextLine& line, PagePieces& pieces, bool vertical, CellReader
                                }),
                 atoms.end());
     if (atoms.empty() || isSpeckLine(atoms, pieces.typical)) return false;
-    const int32_t pitch = estimatePitch(atoms, line.box, vertical);
+    atoms = withoutSpecksOffTheBody(atoms, pieces.typical);
+    Box box;
+    for (const Cell& atom : atoms) box = box.united(atom.box);
+    const int32_t pitch = estimatePitch(atoms, box, vertical);
     // Specks are judged against the pitch, or the page's typical size in a
     // line as thin as they are (a line of specks alone).
     atoms = withoutLineSpecks(atoms, static_cast<int32_t>(std::max<int64_t>(pitch, pieces.typical)));

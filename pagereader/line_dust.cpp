@@ -23,6 +23,9 @@ constexpr int64_t kBarAspect = 3;
 // Off the body: the centre more than kBodyMarginPercent of the body's
 // height above its top or below its bottom.
 constexpr int64_t kBodyMarginPercent = 10;
+// Before the line is cut, a mark-sized piece off the body is kept when it
+// stands within kTouchPercent of the typical size of a larger one.
+constexpr int64_t kTouchPercent = 10;
 // Low: the centre at least kLowCentrePercent down the body (a full stop,
 // comma, Latin full stop); high: above kHighCentrePercent (quotation marks,
 // a voicing mark apart).
@@ -76,6 +79,38 @@ bool isHigh(const MarkPlace& m) {
     return (centre2(m.box) - 2 * int64_t{m.bodyTop}) * 100 < 2 * h * kHighCentrePercent;
 }
 
+// The band of the line's full-height characters (the median top and bottom
+// of the atoms that are no marks and at least kFullHeightPercent of `scale`
+// high, else the box of all that are no marks); false when all are marks.
+bool findBody(const std::vector<Cell>& atoms, const std::vector<bool>& mark, int64_t scale, Box* body) {
+    std::vector<int32_t> tops;
+    std::vector<int32_t> bottoms;
+    Box large;
+    for (size_t i = 0; i < atoms.size(); ++i) {
+        if (mark[i]) continue;
+        const Box& b = atoms[i].box;
+        large = large.united(b);
+        if (int64_t{b.height()} * 100 >= scale * kFullHeightPercent) {
+            tops.push_back(b.top);
+            bottoms.push_back(b.bottom);
+        }
+    }
+    if (large.empty()) return false;
+    *body = large;
+    if (!tops.empty()) {
+        body->top = medianOf(tops, true);
+        body->bottom = medianOf(bottoms);
+    }
+    return true;
+}
+
+bool centreOffTheBody(const Box& box, const Box& body) {
+    const int64_t h = std::max(body.height(), 1);
+    const int64_t margin2 = 2 * h * kBodyMarginPercent;
+    const int64_t c = centre2(box) * 100;
+    return c < 2 * int64_t{body.top} * 100 - margin2 || c > 2 * int64_t{body.bottom} * 100 + margin2;
+}
+
 int64_t gapBefore(const MarkPlace& m) { return int64_t{m.box.left} - m.before.right; }
 int64_t gapAfter(const MarkPlace& m) { return int64_t{m.after.left} - m.box.right; }
 
@@ -85,11 +120,8 @@ DustVerdict barIsNoSpeck(const MarkPlace& m) {
 }
 
 DustVerdict offTheBody(const MarkPlace& m) {
-    const int64_t h = std::max(m.bodyBottom - m.bodyTop, 1);
-    const int64_t margin2 = 2 * h * kBodyMarginPercent;
-    const int64_t c = centre2(m.box) * 100;
-    const bool off = c < 2 * int64_t{m.bodyTop} * 100 - margin2 || c > 2 * int64_t{m.bodyBottom} * 100 + margin2;
-    return off ? DustVerdict::kDust : DustVerdict::kUndecided;
+    const Box body{m.box.left, m.bodyTop, m.box.right, m.bodyBottom};
+    return centreOffTheBody(m.box, body) ? DustVerdict::kDust : DustVerdict::kUndecided;
 }
 
 DustVerdict rowOfLikeDots(const MarkPlace& m) { return m.inRow ? DustVerdict::kMark : DustVerdict::kUndecided; }
@@ -237,6 +269,33 @@ std::vector<const char*> dustRuleNames() {
     return names;
 }
 
+std::vector<Cell> withoutSpecksOffTheBody(const std::vector<Cell>& atoms, int64_t typical) {
+    if (typical <= 0) return atoms;
+    std::vector<bool> mark(atoms.size());
+    for (size_t i = 0; i < atoms.size(); ++i) mark[i] = isMarkSized(atoms[i].box, typical);
+    Box body;
+    if (!findBody(atoms, mark, typical, &body)) return atoms;
+    // A voicing mark may stand out of the body beside its character.
+    auto touchesLarger = [&](size_t i) {
+        const Box& b = atoms[i].box;
+        for (const std::ptrdiff_t step : {-1, 1}) {
+            std::ptrdiff_t k = static_cast<std::ptrdiff_t>(i) + step;
+            while (k >= 0 && k < static_cast<std::ptrdiff_t>(atoms.size()) && mark[static_cast<size_t>(k)]) k += step;
+            if (k < 0 || k >= static_cast<std::ptrdiff_t>(atoms.size())) continue;
+            const Box& o = atoms[static_cast<size_t>(k)].box;
+            const int64_t gap = std::max({int64_t{o.left} - b.right, int64_t{b.left} - o.right, int64_t{o.top} - b.bottom,
+                                          int64_t{b.top} - o.bottom});
+            if (gap * 100 <= typical * kTouchPercent) return true;
+        }
+        return false;
+    };
+    std::vector<Cell> out;
+    for (size_t i = 0; i < atoms.size(); ++i) {
+        if (!mark[i] || !centreOffTheBody(atoms[i].box, body) || touchesLarger(i)) out.push_back(atoms[i]);
+    }
+    return out;
+}
+
 bool isSpeckLine(const std::vector<Cell>& atoms, int64_t typical) {
     return typical > 0 && std::all_of(atoms.begin(), atoms.end(), [&](const Cell& a) {
                return extent(a.box) * 100 <= typical * kSpeckLinePercent;
@@ -246,28 +305,17 @@ bool isSpeckLine(const std::vector<Cell>& atoms, int64_t typical) {
 std::vector<Cell> withoutDust(const std::vector<Cell>& atoms, int64_t pitch, bool vertical) {
     const int64_t p = std::max<int64_t>(pitch, 1);
     std::vector<bool> mark(atoms.size());
-    std::vector<int32_t> tops;
-    std::vector<int32_t> bottoms;
-    Box large;
-    for (size_t i = 0; i < atoms.size(); ++i) {
-        const Box& b = atoms[i].box;
-        mark[i] = isMarkSized(b, p);
-        if (mark[i]) continue;
-        large = large.united(b);
-        if (int64_t{b.height()} * 100 >= p * kFullHeightPercent) {
-            tops.push_back(b.top);
-            bottoms.push_back(b.bottom);
-        }
-    }
+    for (size_t i = 0; i < atoms.size(); ++i) mark[i] = isMarkSized(atoms[i].box, p);
+    Box body;
     // Nothing but marks against the line's own pitch: nothing to judge them by.
-    if (large.empty()) return atoms;
+    if (!findBody(atoms, mark, p, &body)) return atoms;
     const std::vector<bool> inRow = rowsOfMarks(atoms, mark, p);
     MarkPlace m;
     m.pitch = p;
     m.advance = lineAdvance(atoms, mark, p);
     m.vertical = vertical;
-    m.bodyTop = tops.empty() ? large.top : medianOf(tops, true);
-    m.bodyBottom = tops.empty() ? large.bottom : medianOf(bottoms);
+    m.bodyTop = body.top;
+    m.bodyBottom = body.bottom;
     std::vector<Cell> out;
     std::ptrdiff_t before = -1;
     for (size_t i = 0; i < atoms.size(); ++i) {

@@ -52,6 +52,11 @@ std::vector<const char*> dustRuleNames();
 // page's character size (0: unknown, no line is).
 bool isSpeckLine(const std::vector<Cell>& atoms, int64_t typical);
 
+// The line's atoms without the marks-sized ones (against `typical`) whose
+// centre lies off the line's body: specks above or below it that would make
+// the line seem taller than its characters.
+std::vector<Cell> withoutSpecksOffTheBody(const std::vector<Cell>& atoms, int64_t typical);
+
 // The line's cells, cut and merged, without its dust: a cell is judged
 // when it is mark-sized.
 std::vector<Cell> withoutDust(const std::vector<Cell>& cells, int64_t pitch, bool vertical);
