@@ -158,6 +158,7 @@ DustVerdict lowMarkAfterItsCharacter(const MarkPlace& m) {
 
 DustVerdict dotCentredInACell(const MarkPlace& m) {
     if (isLow(m) || isHigh(m)) return DustVerdict::kUndecided;
+    if (m.sharesRoom) return DustVerdict::kDust;
     const int64_t side = m.pitch * kDotSidePercent;
     bool centred = gapBefore(m) * 100 >= side && gapBefore(m) * 100 <= m.pitch * kDotReachPercent;
     if (m.hasAfter) {
@@ -332,6 +333,7 @@ std::vector<Cell> withoutDust(const std::vector<Cell>& atoms, int64_t pitch, boo
         m.hasAfter = after < atoms.size();
         if (m.hasAfter) m.after = atoms[after].box;
         m.inRow = inRow[i];
+        m.sharesRoom = after - static_cast<size_t>(before + 1) > 1;
         DustVerdict verdict;
         judgeMark(m, &verdict);
         if (verdict != DustVerdict::kDust) out.push_back(atoms[i]);

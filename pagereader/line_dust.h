@@ -6,7 +6,7 @@
 // is judged by where it stands, by the rules of kDustRules in order (the
 // first that decides wins; an atom no rule decides is kept): a full stop or
 // comma sits low, right after its character; a middle dot is centred in a
-// cell of its own; a quotation or voicing mark stands high beside its
+// cell of its own, alone; a quotation or voicing mark stands high beside its
 // character; a speck off the line's body, in a gap too small for a cell or
 // before the line's first character is dust. Lines are in line space (along
 // the line left to right; a column of vertical text is read transposed, its
@@ -34,6 +34,7 @@ struct MarkPlace {
     bool hasAfter = false;   // and after it
     Box after;
     bool inRow = false;      // beside a like mark (the dots of an ellipsis)
+    bool sharesRoom = false; // another mark stands between the same two larger atoms
     bool vertical = false;   // in a column of vertical text
 };
 
