@@ -148,8 +148,8 @@ bool cutLine(const TextLine& line, PagePieces& pieces, bool vertical, CellReader
                                                       });
                                }),
                 atoms.end());
-    if (atoms.empty() || isSpeckLine(atoms, pieces.typical)) return false;
-    atoms = withoutSpecksOffTheBody(atoms, pieces.typical);
+    if (atoms.empty() || isSpeckLine(atoms, pieces.whole)) return false;
+    atoms = withoutSpecksOffTheBody(atoms, pieces.whole);
     Box box;
     for (const Cell& atom : atoms) box = box.united(atom.box);
     const int32_t pitch = estimatePitch(atoms, box, vertical);

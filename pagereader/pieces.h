@@ -18,6 +18,9 @@ struct PagePieces {
     // refer to components by index.
     std::vector<Component> components;
     int64_t typical = 0;  // a typical character's extent, 0 when unknown
+    // A whole character's: larger where a face's strokes stand apart as
+    // pieces of their own (a Mincho at 20 px), 0 when unknown.
+    int64_t whole = 0;
 };
 
 // What the binarised page holds before it is split: kPageAllInk,
