@@ -297,6 +297,16 @@ std::vector<Cell> withoutSpecksOffTheBody(const std::vector<Cell>& atoms, int64_
     return out;
 }
 
+Box boxOfCharacters(const std::vector<Cell>& atoms, int64_t whole) {
+    Box all;
+    Box large;
+    for (const Cell& a : atoms) {
+        all = all.united(a.box);
+        if (!isMarkSized(a.box, whole)) large = large.united(a.box);
+    }
+    return large.empty() ? all : large;
+}
+
 bool isSpeckLine(const std::vector<Cell>& atoms, int64_t typical) {
     return typical > 0 && std::all_of(atoms.begin(), atoms.end(), [&](const Cell& a) {
                return extent(a.box) * 100 <= typical * kSpeckLinePercent;

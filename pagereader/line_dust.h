@@ -58,6 +58,10 @@ bool isSpeckLine(const std::vector<Cell>& atoms, int64_t typical);
 // the line seem taller than its characters.
 std::vector<Cell> withoutSpecksOffTheBody(const std::vector<Cell>& atoms, int64_t typical);
 
+// The box of the line's atoms larger than marks against `whole` (of all
+// when there are none): the line without the specks that still touch it.
+Box boxOfCharacters(const std::vector<Cell>& atoms, int64_t whole);
+
 // The line's cells, cut and merged, without its dust: a cell is judged
 // when it is mark-sized.
 std::vector<Cell> withoutDust(const std::vector<Cell>& cells, int64_t pitch, bool vertical);
