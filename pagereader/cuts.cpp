@@ -167,6 +167,8 @@ bool cutLine(const TextLine& line, PagePieces& pieces, bool vertical, CellReader
     out->cells = withoutDust(splitLatinMerges(mergeFragments(atoms, pitch, scorer), components, line.box, pitch, reader),
                              pitch, vertical);
     if (out->cells.empty()) return false;
+    out->box = Box{};
+    for (const Cell& cell : out->cells) out->box = out->box.united(cell.box);
     out->pitch = pitch;
     return true;
 }

@@ -22,6 +22,7 @@ namespace nokari::page {
 struct LineCells {
     std::vector<Cell> cells;  // left to right along the oriented line
     int32_t pitch = 0;
+    Box box;                  // the box of the cells: the line without its dust
 };
 
 // Cuts `line`; pieces of touching characters join `pieces`. Answers false
