@@ -26,6 +26,8 @@ constexpr int64_t kBodyMarginPercent = 10;
 // Before the line is cut, a mark-sized piece off the body is kept when it
 // stands within kTouchPercent of the typical size of a larger one.
 constexpr int64_t kTouchPercent = 10;
+// The line's height leaves out one in kOutlierShare of its characters.
+constexpr size_t kOutlierShare = 20;
 // Low: the centre at least kLowCentrePercent down the body (a full stop,
 // comma, Latin full stop); high: above kHighCentrePercent (quotation marks,
 // a voicing mark apart).
@@ -299,12 +301,22 @@ std::vector<Cell> withoutSpecksOffTheBody(const std::vector<Cell>& atoms, int64_
 
 Box boxOfCharacters(const std::vector<Cell>& atoms, int64_t whole) {
     Box all;
-    Box large;
+    std::vector<int32_t> tops;
+    std::vector<int32_t> bottoms;
     for (const Cell& a : atoms) {
         all = all.united(a.box);
-        if (!isMarkSized(a.box, whole)) large = large.united(a.box);
+        if (isMarkSized(a.box, whole)) continue;
+        tops.push_back(a.box.top);
+        bottoms.push_back(a.box.bottom);
     }
-    return large.empty() ? all : large;
+    if (tops.empty()) return all;
+    // Leaving out the kOutlierShare-th of the atoms reaching farthest up or
+    // down: a speck touching a character stretches it.
+    const size_t outliers = tops.size() / kOutlierShare;
+    std::nth_element(tops.begin(), tops.begin() + static_cast<std::ptrdiff_t>(outliers), tops.end());
+    std::nth_element(bottoms.begin(), bottoms.begin() + static_cast<std::ptrdiff_t>(outliers), bottoms.end(),
+                     [](int32_t a, int32_t b) { return a > b; });
+    return Box{all.left, tops[outliers], all.right, bottoms[outliers]};
 }
 
 bool isSpeckLine(const std::vector<Cell>& atoms, int64_t typical) {
