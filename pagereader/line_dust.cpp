@@ -26,8 +26,9 @@ constexpr int64_t kBodyMarginPercent = 10;
 // Before the line is cut, a mark-sized piece off the body is kept when it
 // stands within kTouchPercent of the typical size of a larger one.
 constexpr int64_t kTouchPercent = 10;
-// The line's height leaves out one in kOutlierShare of its characters.
-constexpr size_t kOutlierShare = 20;
+// The line's height leaves out one in kOutlierShare of its characters
+// reaching farthest up, and of those reaching farthest down.
+constexpr size_t kOutlierShare = 10;
 // Low: the centre at least kLowCentrePercent down the body (a full stop,
 // comma, Latin full stop); high: above kHighCentrePercent (quotation marks,
 // a voicing mark apart).
