@@ -43,9 +43,16 @@ constexpr int64_t kLikeSizeTenths = 15;
 constexpr int64_t kLikeAcrossPercent = 10;
 constexpr int64_t kPairGapPercent = 50;
 constexpr int64_t kRowGapPercent = 110;
-// A mark before the line's first character stands within kLeadReachPercent
-// of the pitch of it (".deb").
+// A Latin full stop leading a word stands within kLeadReachPercent of the
+// pitch of its first letter (".deb"); letters and digits are narrower than
+// kNarrowPercent of the pitch.
 constexpr int64_t kLeadReachPercent = 30;
+constexpr int64_t kNarrowPercent = 62;
+// In a column letters are thinner across it than kColumnLetterPercent.
+constexpr int64_t kColumnLetterPercent = 80;
+// 、 and 。 are at least kSmallStopPercent of the pitch across; a smaller
+// low mark is a Latin full stop or comma, which follows a letter or digit.
+constexpr int64_t kSmallStopPercent = 15;
 // A mark between two characters has a cell's room: at least kCellRoomPercent
 // of the pitch between them (a Latin full stop half a cell, 、。・ a cell).
 constexpr int64_t kCellRoomPercent = 50;
@@ -54,6 +61,9 @@ constexpr int64_t kCellRoomPercent = 50;
 // their cells, within kColumnLowReachPercent.
 constexpr int64_t kLowReachPercent = 30;
 constexpr int64_t kColumnLowReachPercent = 55;
+// A Latin full stop in a column stands within kColumnLatinReachPercent of
+// the pitch after its letter's cell.
+constexpr int64_t kColumnLatinReachPercent = 100;
 // Marks are at least kMarkMinPercent of the pitch across (a Latin full stop
 // of a light face a tenth); the finest specks are smaller.
 constexpr int64_t kMarkMinPercent = 10;
@@ -133,10 +143,21 @@ DustVerdict tooSmallForAMark(const MarkPlace& m) {
     return extent(m.box) * 100 < m.pitch * kMarkMinPercent ? DustVerdict::kDust : DustVerdict::kUndecided;
 }
 
+// A letter or digit: narrow, or in a column, thin across it (set sideways,
+// its cap height; upright, its width).
+bool isLetterSized(const Box& b, const MarkPlace& m) {
+    return int64_t{b.width()} * 100 < m.pitch * kNarrowPercent ||
+           (m.vertical && int64_t{b.height()} * 100 < m.pitch * kColumnLetterPercent);
+}
+
+// A Latin full stop leading a word (".deb"): low, right before a letter.
+bool leadsAWord(const MarkPlace& m) {
+    return m.hasAfter && isLetterSized(m.after, m) && gapAfter(m) * 100 <= m.pitch * kLeadReachPercent;
+}
+
 DustVerdict beforeTheFirstCharacter(const MarkPlace& m) {
     if (m.hasBefore) return DustVerdict::kUndecided;
-    const bool lead = m.hasAfter && isLow(m) && gapAfter(m) * 100 <= m.pitch * kLeadReachPercent;
-    return lead ? DustVerdict::kMark : DustVerdict::kDust;
+    return isLow(m) && leadsAWord(m) ? DustVerdict::kMark : DustVerdict::kDust;
 }
 
 DustVerdict noRoomForACell(const MarkPlace& m) {
@@ -152,11 +173,15 @@ DustVerdict lowMarkAfterItsCharacter(const MarkPlace& m) {
     // From the end of the character's cell: a narrow character (）, l)
     // stands in a cell as wide as the line's advance.
     const int64_t cellEnd = std::max<int64_t>(m.before.right, int64_t{m.before.left} + m.advance);
-    const int64_t reach = m.vertical ? kColumnLowReachPercent : kLowReachPercent;
-    const bool after = (int64_t{m.box.left} - cellEnd) * 100 <= m.pitch * reach;
-    // Or leading the next word (".deb").
-    const bool leading = m.hasAfter && gapAfter(m) * 100 <= m.pitch * kLeadReachPercent;
-    return after || leading ? DustVerdict::kMark : DustVerdict::kDust;
+    // A mark smaller than 、 and 。 is a Latin full stop or comma: beside a
+    // letter or digit; so is one high in a column, which stands in the
+    // corner of its own cell after the letter.
+    const bool high = !isLow(m);
+    const bool latin = high || extent(m.box) * 100 < m.pitch * kSmallStopPercent;
+    const int64_t reach = high ? kColumnLatinReachPercent : m.vertical ? kColumnLowReachPercent : kLowReachPercent;
+    const bool after = (int64_t{m.box.left} - cellEnd) * 100 <= m.pitch * reach &&
+                       (!latin || isLetterSized(m.before, m));
+    return after || leadsAWord(m) ? DustVerdict::kMark : DustVerdict::kDust;
 }
 
 DustVerdict dotCentredInACell(const MarkPlace& m) {
@@ -311,7 +336,7 @@ Box boxOfCharacters(const std::vector<Cell>& atoms, int64_t whole) {
         bottoms.push_back(a.box.bottom);
     }
     if (tops.empty()) return all;
-    // Leaving out the kOutlierShare-th of the atoms reaching farthest up or
+    // Leaving out one in kOutlierShare of the atoms reaching farthest up or
     // down: a speck touching a character stretches it.
     const size_t outliers = tops.size() / kOutlierShare;
     std::nth_element(tops.begin(), tops.begin() + static_cast<std::ptrdiff_t>(outliers), tops.end());
