@@ -27,6 +27,8 @@ bool exists(const std::string& path) {
 // column k is 32 wide.
 Box at(int k) { return Box{40 * k + 4, 5, 40 * k + 36, 35}; }
 const Box kNone;
+// A letter at column 1, 16 wide.
+const Box kLetter{42, 12, 58, 35};
 
 struct Row {
     const char* rule;
@@ -67,7 +69,8 @@ TEST(DustRules, EachRuleDecidesItsRows) {
         {"a row of like dots", Box{40, 18, 44, 22}, at(0), at(2), mark, true},
         {"too small for a mark", Box{46, 30, 49, 33}, at(0), at(2), dust},
         // A full stop leading a word (".deb"), and a speck in the margin.
-        {"before the line's first character", Box{30, 29, 35, 34}, kNone, at(1), mark},
+        {"before the line's first character", Box{30, 29, 35, 34}, kNone, kLetter, mark},
+        {"before the line's first character", Box{30, 29, 35, 34}, kNone, Box{42, 5, 74, 35}, dust},
         {"before the line's first character", Box{10, 18, 16, 24}, kNone, at(1), dust},
         // The next character 18 after the one before: no cell between.
         {"no room for a cell", Box{37, 28, 43, 34}, at(0), Box{54, 5, 86, 35}, dust},
@@ -76,8 +79,14 @@ TEST(DustRules, EachRuleDecidesItsRows) {
         {"full stop or comma after its character", Box{60, 27, 66, 33}, at(0), at(2), dust},
         // At the line's end too.
         {"full stop or comma after its character", Box{40, 24, 50, 34}, at(0), kNone, mark},
-        // In a column a sideways Latin full stop stands high.
+        // Smaller than 、: a Latin full stop, after a letter, not a kanji.
+        {"full stop or comma after its character", Box{60, 29, 64, 33}, Box{44, 12, 56, 35}, at(2), mark},
+        {"full stop or comma after its character", Box{40, 29, 44, 33}, at(0), at(2), dust},
+        // In a column a Latin full stop stands high, after a letter (thin
+        // across the column), not a kanji.
         {"full stop or comma after its character", Box{44, 6, 48, 10}, at(0), at(2), mark, false, false, true},
+        {"full stop or comma after its character", Box{44, 6, 48, 10}, Box{4, 2, 36, 38}, at(2), dust, false, false,
+         true},
         {"middle dot centred in its cell", Box{56, 17, 63, 24}, at(0), at(2), mark},
         {"middle dot centred in its cell", Box{42, 17, 48, 23}, at(0), at(2), dust},
         // Beside a 、 in the same cell.
