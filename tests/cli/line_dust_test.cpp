@@ -203,5 +203,26 @@ TEST(LineDust, BlotsInAColumnAreDroppedAndItsMarksKept) {
     EXPECT_EQ(readAt128(page, g, true), "今日は、晴れ。\nが・ぱ\n");
 }
 
+// A blot inside 口, apart from its strokes, is cut into its cell; read
+// without it the cell is 口 again. A blot touching a stroke is part of the
+// character's ink and stays (its reading is the engine's to judge).
+TEST(LineDust, ABlotInsideACharacterIsReadWithoutIt) {
+    if (!exists(kGothic)) GTEST_SKIP() << "IPA Gothic not installed";
+    RenderOptions o;
+    o.fontPath = kGothic;
+    o.pixelSize = 40;
+    RenderedPage page;
+    std::string error;
+    ASSERT_TRUE(renderText({U"口が日"}, o, &page, &error)) << error;
+    GreyImage g = page.image;
+    const Box mouth = page.chars[0].ink;
+    const int32_t x = (mouth.left + mouth.right) / 2 - 2;
+    const int32_t y = (mouth.top + mouth.bottom) / 2 - 2;
+    for (int32_t dy = 0; dy < 4; ++dy) {
+        for (int32_t dx = 0; dx < 4; ++dx) g.pixels[static_cast<size_t>(y + dy) * g.width + x + dx] = 0;
+    }
+    EXPECT_EQ(readAt128(page, g, false), "口が日\n");
+}
+
 }  // namespace
 }  // namespace nokari::page
