@@ -11,8 +11,8 @@ namespace {
 // third, a middle dot a fifth); the blots of a scan are as small. Larger
 // atoms are characters and never dust here.
 constexpr int64_t kMarkPercent = 40;
-// A line is specks alone when no atom is larger than a mark against the
-// page's typical character size.
+// A line is specks alone when no atom is larger than a mark against a whole
+// character's extent.
 constexpr int64_t kSpeckLinePercent = 40;
 // The body: the median top and bottom of the atoms at least
 // kFullHeightPercent of the pitch high.
@@ -24,7 +24,7 @@ constexpr int64_t kBarAspect = 3;
 // height above its top or below its bottom.
 constexpr int64_t kBodyMarginPercent = 10;
 // Before the line is cut, a mark-sized piece off the body is kept when it
-// stands within kTouchPercent of the typical size of a larger one.
+// stands within kTouchPercent of a whole character's extent of a larger one.
 constexpr int64_t kTouchPercent = 10;
 // The line's height leaves out one in kOutlierShare of its characters
 // reaching farthest up, and of those reaching farthest down.
@@ -79,7 +79,7 @@ constexpr int64_t kHighReachPercent = 25;
 
 int64_t extent(const Box& b) { return std::max(b.width(), b.height()); }
 
-// Twice the centre across the line, and the body's top and bottom doubled.
+// Twice the centre across the line.
 int64_t centre2(const Box& b) { return int64_t{b.top} + b.bottom; }
 
 bool isLow(const MarkPlace& m) {
@@ -298,12 +298,12 @@ std::vector<const char*> dustRuleNames() {
     return names;
 }
 
-std::vector<Cell> withoutSpecksOffTheBody(const std::vector<Cell>& atoms, int64_t typical) {
-    if (typical <= 0) return atoms;
+std::vector<Cell> withoutSpecksOffTheBody(const std::vector<Cell>& atoms, int64_t whole) {
+    if (whole <= 0) return atoms;
     std::vector<bool> mark(atoms.size());
-    for (size_t i = 0; i < atoms.size(); ++i) mark[i] = isMarkSized(atoms[i].box, typical);
+    for (size_t i = 0; i < atoms.size(); ++i) mark[i] = isMarkSized(atoms[i].box, whole);
     Box body;
-    if (!findBody(atoms, mark, typical, &body)) return atoms;
+    if (!findBody(atoms, mark, whole, &body)) return atoms;
     // A voicing mark may stand out of the body beside its character.
     auto touchesLarger = [&](size_t i) {
         const Box& b = atoms[i].box;
@@ -314,7 +314,7 @@ std::vector<Cell> withoutSpecksOffTheBody(const std::vector<Cell>& atoms, int64_
             const Box& o = atoms[static_cast<size_t>(k)].box;
             const int64_t gap = std::max({int64_t{o.left} - b.right, int64_t{b.left} - o.right, int64_t{o.top} - b.bottom,
                                           int64_t{b.top} - o.bottom});
-            if (gap * 100 <= typical * kTouchPercent) return true;
+            if (gap * 100 <= whole * kTouchPercent) return true;
         }
         return false;
     };
@@ -345,9 +345,9 @@ Box boxOfCharacters(const std::vector<Cell>& atoms, int64_t whole) {
     return Box{all.left, tops[outliers], all.right, bottoms[outliers]};
 }
 
-bool isSpeckLine(const std::vector<Cell>& atoms, int64_t typical) {
-    return typical > 0 && std::all_of(atoms.begin(), atoms.end(), [&](const Cell& a) {
-               return extent(a.box) * 100 <= typical * kSpeckLinePercent;
+bool isSpeckLine(const std::vector<Cell>& atoms, int64_t whole) {
+    return whole > 0 && std::all_of(atoms.begin(), atoms.end(), [&](const Cell& a) {
+               return extent(a.box) * 100 <= whole * kSpeckLinePercent;
            });
 }
 

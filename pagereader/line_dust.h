@@ -49,17 +49,21 @@ const char* judgeMark(const MarkPlace& m, DustVerdict* verdict);
 // The names of kDustRules in order, and of the rule dropping a whole line.
 std::vector<const char*> dustRuleNames();
 
-// A line of specks alone: its atoms all mark-sized against `typical`, the
-// page's character size (0: unknown, no line is).
-bool isSpeckLine(const std::vector<Cell>& atoms, int64_t typical);
+// The sizes below are against `whole`, a whole character's extent on the
+// page (PagePieces::whole; 0: unknown, nothing is judged).
 
-// The line's atoms without the marks-sized ones (against `typical`) whose
-// centre lies off the line's body: specks above or below it that would make
-// the line seem taller than its characters.
-std::vector<Cell> withoutSpecksOffTheBody(const std::vector<Cell>& atoms, int64_t typical);
+// A line of specks alone: its atoms all mark-sized.
+bool isSpeckLine(const std::vector<Cell>& atoms, int64_t whole);
 
-// The box of the line's atoms larger than marks against `whole` (of all
-// when there are none): the line without the specks that still touch it.
+// The line's atoms without the mark-sized ones whose centre lies off the
+// line's body, unless beside a larger atom (a voicing mark standing out):
+// specks above or below it that would make it seem taller than its
+// characters.
+std::vector<Cell> withoutSpecksOffTheBody(const std::vector<Cell>& atoms, int64_t whole);
+
+// The box of the line's atoms larger than marks, leaving out a tenth of them
+// reaching farthest up and down (a speck touching a character stretches it);
+// of all atoms when none is larger.
 Box boxOfCharacters(const std::vector<Cell>& atoms, int64_t whole);
 
 // The line's cells, cut and merged, without its dust: a cell is judged
