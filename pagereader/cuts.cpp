@@ -26,6 +26,8 @@ constexpr int32_t kPoorCellScore = 45;
 constexpr int64_t kInnerSpeckPercent = 15;
 constexpr int64_t kSpeckApartPercent = 8;
 constexpr int32_t kInnerSpeckMargin = 35;
+// Letters are narrower than kNarrowCellPercent of the pitch.
+constexpr int64_t kNarrowCellPercent = 40;
 
 // What a hairline bar scores when cells are cut: as a bar that reads well.
 constexpr int32_t kHairlineBarScore = 30;
@@ -143,7 +145,11 @@ std::vector<Cell> withoutInnerSpecks(std::vector<Cell> cells, const std::vector<
                                     CellReader& reader) {
     auto small = [&](const Box& b) { return int64_t{std::max(b.width(), b.height())} * 100 <= pitch * kInnerSpeckPercent; };
     for (Cell& cell : cells) {
-        if (cell.components.size() < 2 || bestScore(reader.guess(cell)) < kPoorCellScore) continue;
+        // Not a narrow cell: the dots of i, j, !, ? and ; stand apart.
+        if (cell.components.size() < 2 || int64_t{cell.box.width()} * 100 < pitch * kNarrowCellPercent ||
+            bestScore(reader.guess(cell)) < kPoorCellScore) {
+            continue;
+        }
         // No ink of a larger piece within kSpeckApartPercent of the pitch
         // of the piece's box.
         const int32_t reach = static_cast<int32_t>(pitch * kSpeckApartPercent / 100);

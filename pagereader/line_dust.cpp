@@ -17,9 +17,9 @@ constexpr int64_t kSpeckLinePercent = 40;
 // The body: the median top and bottom of the atoms at least
 // kFullHeightPercent of the pitch high.
 constexpr int64_t kFullHeightPercent = 60;
-// Bars (a hyphen, a stroke of ニ apart) are at least kBarAspect times as long
-// as thick; specks are round.
-constexpr int64_t kBarAspect = 3;
+// Bars (a hyphen, a stroke of ニ apart) are at least kBarAspectTenths tenths
+// as long as thick (a short hyphen 8 by 3 pixels); specks are round.
+constexpr int64_t kBarAspectTenths = 25;
 // Off the body: the centre more than kBodyMarginPercent of the body's
 // height above its top or below its bottom.
 constexpr int64_t kBodyMarginPercent = 10;
@@ -48,13 +48,14 @@ constexpr int64_t kRowGapPercent = 110;
 // kNarrowPercent of the pitch.
 constexpr int64_t kLeadReachPercent = 30;
 constexpr int64_t kNarrowPercent = 62;
-// In a column letters are thinner across it than kColumnLetterPercent.
-constexpr int64_t kColumnLetterPercent = 80;
+// Letters are lower than kLetterHeightPercent of the pitch across the line
+// (or narrow); kana and kanji are higher.
+constexpr int64_t kLetterHeightPercent = 80;
 // 、 and 。 are at least kSmallStopPercent of the pitch across; a smaller
 // low mark is a Latin full stop or comma, which follows a letter or digit.
 constexpr int64_t kSmallStopPercent = 15;
-// A mark between two characters has a cell's room: at least kCellRoomPercent
-// of the pitch between them (a Latin full stop half a cell, 、。・ a cell).
+// A mark between two kana or kanji has a cell's room: at least
+// kCellRoomPercent of the pitch between them (、。・ a cell).
 constexpr int64_t kCellRoomPercent = 50;
 // A full stop or comma follows its character's cell within
 // kLowReachPercent of the pitch; in a column, where kana are shorter than
@@ -65,7 +66,7 @@ constexpr int64_t kColumnLowReachPercent = 55;
 // the pitch after its letter's cell.
 constexpr int64_t kColumnLatinReachPercent = 100;
 // Marks are at least kMarkMinPercent of the pitch across (a Latin full stop
-// of a light face a tenth); the finest specks are smaller.
+// of a light face about a tenth); the finest specks are smaller.
 constexpr int64_t kMarkMinPercent = 10;
 // A middle dot is centred in its cell: at least kDotSidePercent of the pitch
 // from the character on either side, the two gaps at most kDotOffCentrePercent
@@ -129,7 +130,7 @@ int64_t gapAfter(const MarkPlace& m) { return int64_t{m.after.left} - m.box.righ
 
 DustVerdict barIsNoSpeck(const MarkPlace& m) {
     const int64_t shorter = std::max(std::min(m.box.width(), m.box.height()), 1);
-    return extent(m.box) >= kBarAspect * shorter ? DustVerdict::kMark : DustVerdict::kUndecided;
+    return extent(m.box) * 10 >= kBarAspectTenths * shorter ? DustVerdict::kMark : DustVerdict::kUndecided;
 }
 
 DustVerdict offTheBody(const MarkPlace& m) {
@@ -143,11 +144,12 @@ DustVerdict tooSmallForAMark(const MarkPlace& m) {
     return extent(m.box) * 100 < m.pitch * kMarkMinPercent ? DustVerdict::kDust : DustVerdict::kUndecided;
 }
 
-// A letter or digit: narrow, or in a column, thin across it (set sideways,
-// its cap height; upright, its width).
+// A letter or digit (or a few merged): narrow, or shorter across the line
+// than kana and kanji (in a column, set sideways, its cap height; upright,
+// its width).
 bool isLetterSized(const Box& b, const MarkPlace& m) {
     return int64_t{b.width()} * 100 < m.pitch * kNarrowPercent ||
-           (m.vertical && int64_t{b.height()} * 100 < m.pitch * kColumnLetterPercent);
+           (m.vertical && int64_t{b.height()} * 100 < m.pitch * kLetterHeightPercent);
 }
 
 // A Latin full stop leading a word (".deb"): low, right before a letter.
@@ -155,13 +157,24 @@ bool leadsAWord(const MarkPlace& m) {
     return m.hasAfter && isLetterSized(m.after, m) && gapAfter(m) * 100 <= m.pitch * kLeadReachPercent;
 }
 
+// Before the first character: a Latin full stop leading a word, a
+// quotation mark opening it, or a bullet (・ centred in its own cell).
 DustVerdict beforeTheFirstCharacter(const MarkPlace& m) {
     if (m.hasBefore) return DustVerdict::kUndecided;
-    return isLow(m) && leadsAWord(m) ? DustVerdict::kMark : DustVerdict::kDust;
+    if (!m.hasAfter) return DustVerdict::kDust;
+    const int64_t gap = gapAfter(m) * 100;
+    const bool kept = isLow(m)    ? leadsAWord(m)
+                      : isHigh(m) ? gap <= m.pitch * kHighReachPercent
+                                  : gap >= m.pitch * kDotSidePercent && gap <= m.pitch * kDotReachPercent;
+    return kept ? DustVerdict::kMark : DustVerdict::kDust;
 }
 
+// Between letters marks stand close ("e.g.", "don't"): kana and kanji only.
 DustVerdict noRoomForACell(const MarkPlace& m) {
-    if (!m.hasBefore || !m.hasAfter) return DustVerdict::kUndecided;
+    if (!m.hasBefore || !m.hasAfter || int64_t{m.before.width()} * 100 < m.pitch * kNarrowPercent ||
+        int64_t{m.after.width()} * 100 < m.pitch * kNarrowPercent) {
+        return DustVerdict::kUndecided;
+    }
     const int64_t room = int64_t{m.after.left} - m.before.right;
     return room * 100 < m.pitch * kCellRoomPercent ? DustVerdict::kDust : DustVerdict::kUndecided;
 }
