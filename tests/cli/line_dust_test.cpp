@@ -62,8 +62,9 @@ TEST(DustRules, EachRuleDecidesItsRows) {
     const DustVerdict mark = DustVerdict::kMark;
     const DustVerdict dust = DustVerdict::kDust;
     const Row rows[] = {
-        // A hyphen between two characters, however close.
+        // A hyphen between two characters, however close; a short one.
         {"a bar is no speck", Box{38, 18, 54, 22}, at(0), at(1), mark},
+        {"a bar is no speck", Box{38, 18, 46, 21}, at(0), at(1), mark},
         // Below the line, between it and the next.
         {"off the line's body", Box{50, 38, 56, 44}, at(0), at(2), dust},
         {"a row of like dots", Box{40, 18, 44, 22}, at(0), at(2), mark, true},
@@ -71,9 +72,14 @@ TEST(DustRules, EachRuleDecidesItsRows) {
         // A full stop leading a word (".deb"), and a speck in the margin.
         {"before the line's first character", Box{30, 29, 35, 34}, kNone, kLetter, mark},
         {"before the line's first character", Box{30, 29, 35, 34}, kNone, Box{42, 5, 74, 35}, dust},
-        {"before the line's first character", Box{10, 18, 16, 24}, kNone, at(1), dust},
+        // A quotation mark opening the line, and a bullet in its own cell.
+        {"before the line's first character", Box{34, 6, 38, 14}, kNone, kLetter, mark},
+        {"before the line's first character", Box{14, 17, 21, 24}, kNone, at(1), mark},
+        {"before the line's first character", Box{2, 18, 8, 24}, kNone, at(1), dust},
         // The next character 18 after the one before: no cell between.
         {"no room for a cell", Box{37, 28, 43, 34}, at(0), Box{54, 5, 86, 35}, dust},
+        // Between letters a full stop stands tight ("e.g.").
+        {"full stop or comma after its character", Box{60, 29, 64, 33}, Box{44, 12, 56, 35}, Box{68, 12, 80, 35}, mark},
         // 、 in the first half of its cell, and a speck low in the second.
         {"full stop or comma after its character", Box{40, 24, 50, 34}, at(0), at(2), mark},
         {"full stop or comma after its character", Box{60, 27, 66, 33}, at(0), at(2), dust},
@@ -201,6 +207,20 @@ TEST(LineDust, BlotsInAColumnAreDroppedAndItsMarksKept) {
     blot(g, c[0].ink.left - 10, (c[2].ink.bottom + c[3].ink.top) / 2 - 2);
     blot(g, middle, c[6].ink.bottom + 30);
     EXPECT_EQ(readAt128(page, g, true), "今日は、晴れ。\nが・ぱ\n");
+}
+
+// Latin text of a proportional face sets its marks tight between letters:
+// they keep their places.
+TEST(LineDust, MarksBetweenLettersOfAProportionalFaceAreKept) {
+    const char proportional[] = "/usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf";
+    if (!exists(proportional)) GTEST_SKIP() << "IPA P Gothic not installed";
+    RenderOptions o;
+    o.fontPath = proportional;
+    o.pixelSize = 40;
+    RenderedPage page;
+    std::string error;
+    ASSERT_TRUE(renderText({U"ファイル meta-inf.xml を見る。"}, o, &page, &error)) << error;
+    EXPECT_EQ(readAt128(page, page.image, false), "ファイル meta-inf.xml を見る。\n");
 }
 
 // A blot inside 口, apart from its strokes, is cut into its cell; read
