@@ -29,7 +29,7 @@ int32_t mirrorOverlap(const InkImage& ink, const Box& box) {
 
 }  // namespace
 
-bool chooseLine(const TextLine& line, const LineCells& cut, const InkImage& ink, bool vertical, CellReader& reader,
+bool chooseLine(const LineCells& cut, const InkImage& ink, bool vertical, CellReader& reader,
                 const lm::ContextModel* context, const std::u32string& before, std::vector<LineChar>* out) {
     // A box in which the engine finds no ink (its smoothing removes a speck
     // of a few pixels) is not a character; a line of such boxes is no line.
@@ -53,7 +53,7 @@ bool chooseLine(const TextLine& line, const LineCells& cut, const InkImage& ink,
         chars.push_back(c);
     }
     if (std::all_of(chars.begin(), chars.end(), [](const LineChar& c) { return c.guess.count == 0; })) return false;
-    chooseLookalikes(chars, LineMetrics{line.box, cut.pitch, vertical}, context, before);
+    chooseLookalikes(chars, LineMetrics{cut.box, cut.pitch, vertical}, context, before);
     return true;
 }
 

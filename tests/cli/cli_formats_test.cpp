@@ -569,7 +569,7 @@ TEST_F(CliFormats, TheOverlayDrawsLinesAndCharactersColouredByConfidence) {
     const std::string over = dir_ + "/over.png";
     const Outcome r = run({"read", kPage, kVertical, "--vertical", "--overlay", over});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    const std::vector<LineSeen> lines = linesOfJson(run({"read", kPage, "--json"}).out);
+    const std::vector<LineSeen> lines = linesOfJson(run({"read", kPage, "--vertical", "--json"}).out);
     const Picture first = readPicture(over);
     ASSERT_EQ(first.width, 704);
     ASSERT_EQ(first.height, 252);
