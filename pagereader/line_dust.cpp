@@ -27,8 +27,12 @@ constexpr int64_t kBodyMarginPercent = 10;
 // stands within kTouchPercent of a whole character's extent of a larger one.
 constexpr int64_t kTouchPercent = 10;
 // The line's height leaves out one in kOutlierShare of its characters
-// reaching farthest up, and of those reaching farthest down.
+// reaching farthest up, and of those reaching farthest down; but in a line
+// of more letters (narrower than kLetterAspectPercent of their height) than
+// kana and kanji, none of the letters (the descender of p, g, y is their
+// own reach: a Latin line's height without it is that of its capitals).
 constexpr size_t kOutlierShare = 10;
+constexpr int64_t kLetterAspectPercent = 80;
 // Low: the centre at least kLowCentrePercent down the body (a full stop,
 // comma, Latin full stop); high: above kHighCentrePercent (quotation marks,
 // a voicing mark apart).
@@ -54,6 +58,10 @@ constexpr int64_t kLetterHeightPercent = 80;
 // 、 and 。 are at least kSmallStopPercent of the pitch across; a smaller
 // low mark is a Latin full stop or comma, which follows a letter or digit.
 constexpr int64_t kSmallStopPercent = 15;
+// Kana and kanji are about as wide as high: at least kSquarePercent of
+// their height across (digits and capitals narrower: 2 is 0.55 em by 0.73;
+// in a line of them alone they are as wide as the pitch, its height).
+constexpr int64_t kSquarePercent = 85;
 // A mark between two kana or kanji has a cell's room: at least
 // kCellRoomPercent of the pitch between them (、。・ a cell).
 constexpr int64_t kCellRoomPercent = 50;
@@ -68,6 +76,12 @@ constexpr int64_t kColumnLatinReachPercent = 100;
 // Marks are at least kMarkMinPercent of the pitch across (a Latin full stop
 // of a light face about a tenth); the finest specks are smaller.
 constexpr int64_t kMarkMinPercent = 10;
+// But a full stop low after a letter or digit, at most kTightStopReachPercent
+// of the pitch after its cell (at least kHalfCellPercent of the pitch
+// wide), is at least kTightStopMinPercent across.
+constexpr int64_t kTightStopMinPercent = 7;
+constexpr int64_t kTightStopReachPercent = 25;
+constexpr int64_t kHalfCellPercent = 50;
 // A middle dot is centred in its cell: at least kDotSidePercent of the pitch
 // from the character on either side, the two gaps at most kDotOffCentrePercent
 // apart, and at most kDotReachPercent after the character before it.
@@ -140,10 +154,6 @@ DustVerdict offTheBody(const MarkPlace& m) {
 
 DustVerdict rowOfLikeDots(const MarkPlace& m) { return m.inRow ? DustVerdict::kMark : DustVerdict::kUndecided; }
 
-DustVerdict tooSmallForAMark(const MarkPlace& m) {
-    return extent(m.box) * 100 < m.pitch * kMarkMinPercent ? DustVerdict::kDust : DustVerdict::kUndecided;
-}
-
 // A letter or digit (or a few merged): narrow, or shorter across the line
 // than kana and kanji (in a column, set sideways, its cap height; upright,
 // its width).
@@ -152,9 +162,35 @@ bool isLetterSized(const Box& b, const MarkPlace& m) {
            (m.vertical && int64_t{b.height()} * 100 < m.pitch * kLetterHeightPercent);
 }
 
+// The character a Latin full stop follows: letter-sized, or in a line
+// narrower than square (in a line of Latin alone the pitch is its height,
+// a digit 0.7 of it; a narrow kanji such as 日 too, but a speck so close
+// after it is rare).
+bool isLetterBefore(const MarkPlace& m) {
+    return isLetterSized(m.before, m) ||
+           (!m.vertical && int64_t{m.before.width()} * 100 < int64_t{m.before.height()} * kSquarePercent);
+}
+
 // A Latin full stop leading a word (".deb"): low, right before a letter.
 bool leadsAWord(const MarkPlace& m) {
     return m.hasAfter && isLetterSized(m.after, m) && gapAfter(m) * 100 <= m.pitch * kLeadReachPercent;
+}
+
+// A Latin full stop of fine print, low and tight after its letter or digit,
+// may be smaller ("2.4.2" at 20 px: 2 pixels).
+bool isTightFullStop(const MarkPlace& m) {
+    if (extent(m.box) * 100 < m.pitch * kTightStopMinPercent || !isLow(m) || !m.hasBefore ||
+        !isLetterBefore(m)) {
+        return false;
+    }
+    // From the end of a half-width cell: the 1 of "1.5" is narrower.
+    const int64_t cellEnd = std::max<int64_t>(m.before.right, int64_t{m.before.left} + m.pitch * kHalfCellPercent / 100);
+    return (int64_t{m.box.left} - cellEnd) * 100 <= m.pitch * kTightStopReachPercent;
+}
+
+DustVerdict tooSmallForAMark(const MarkPlace& m) {
+    return extent(m.box) * 100 < m.pitch * kMarkMinPercent && !isTightFullStop(m) ? DustVerdict::kDust
+                                                                                   : DustVerdict::kUndecided;
 }
 
 // Before the first character: a Latin full stop leading a word, a
@@ -169,10 +205,15 @@ DustVerdict beforeTheFirstCharacter(const MarkPlace& m) {
     return kept ? DustVerdict::kMark : DustVerdict::kDust;
 }
 
-// Between letters marks stand close ("e.g.", "don't"): kana and kanji only.
+bool isKanaOrKanjiSized(const Box& b, const MarkPlace& m) {
+    return int64_t{b.width()} * 100 >= m.pitch * kNarrowPercent &&
+           int64_t{b.width()} * 100 >= int64_t{b.height()} * kSquarePercent;
+}
+
+// Between letters marks stand close ("e.g.", "2.4.2", "don't"): kana and
+// kanji only.
 DustVerdict noRoomForACell(const MarkPlace& m) {
-    if (!m.hasBefore || !m.hasAfter || int64_t{m.before.width()} * 100 < m.pitch * kNarrowPercent ||
-        int64_t{m.after.width()} * 100 < m.pitch * kNarrowPercent) {
+    if (!m.hasBefore || !m.hasAfter || !isKanaOrKanjiSized(m.before, m) || !isKanaOrKanjiSized(m.after, m)) {
         return DustVerdict::kUndecided;
     }
     const int64_t room = int64_t{m.after.left} - m.before.right;
@@ -193,7 +234,7 @@ DustVerdict lowMarkAfterItsCharacter(const MarkPlace& m) {
     const bool latin = high || extent(m.box) * 100 < m.pitch * kSmallStopPercent;
     const int64_t reach = high ? kColumnLatinReachPercent : m.vertical ? kColumnLowReachPercent : kLowReachPercent;
     const bool after = (int64_t{m.box.left} - cellEnd) * 100 <= m.pitch * reach &&
-                       (!latin || isLetterSized(m.before, m));
+                       (!latin || isLetterBefore(m));
     return after || leadsAWord(m) ? DustVerdict::kMark : DustVerdict::kDust;
 }
 
@@ -338,24 +379,57 @@ std::vector<Cell> withoutSpecksOffTheBody(const std::vector<Cell>& atoms, int64_
     return out;
 }
 
-Box boxOfCharacters(const std::vector<Cell>& atoms, int64_t whole) {
+namespace {
+
+// The atom's box without its mark-sized pieces above or below the rest: a
+// speck off a character, merged into its atom along the line.
+Box coreBox(const Cell& atom, const std::vector<Component>& components, int64_t whole) {
+    Box core;
+    for (const int32_t index : atom.components) {
+        const Box& b = components[static_cast<size_t>(index)].box;
+        if (!isMarkSized(b, whole)) core = core.united(b);
+    }
+    return core.empty() ? atom.box : Box{atom.box.left, core.top, atom.box.right, core.bottom};
+}
+
+}  // namespace
+
+Box boxOfCharacters(const std::vector<Cell>& atoms, const std::vector<Component>& components, int64_t whole) {
     Box all;
+    Box letters;
     std::vector<int32_t> tops;
     std::vector<int32_t> bottoms;
+    std::vector<int32_t> letterTops;
+    std::vector<int32_t> letterBottoms;
     for (const Cell& a : atoms) {
         all = all.united(a.box);
         if (isMarkSized(a.box, whole)) continue;
-        tops.push_back(a.box.top);
-        bottoms.push_back(a.box.bottom);
+        const Box b = coreBox(a, components, whole);
+        const bool letter = int64_t{b.width()} * 100 < int64_t{b.height()} * kLetterAspectPercent;
+        if (letter) letters = letters.united(b);
+        (letter ? letterTops : tops).push_back(b.top);
+        (letter ? letterBottoms : bottoms).push_back(b.bottom);
     }
-    if (tops.empty()) return all;
+    // Where letters are the most, their reach is the line's; else they are
+    // measured with the kana and kanji.
+    const bool latin = letterTops.size() > tops.size();
+    if (!latin) {
+        tops.insert(tops.end(), letterTops.begin(), letterTops.end());
+        bottoms.insert(bottoms.end(), letterBottoms.begin(), letterBottoms.end());
+    }
+    if (tops.empty()) return letters.empty() ? all : Box{all.left, letters.top, all.right, letters.bottom};
     // Leaving out one in kOutlierShare of the atoms reaching farthest up or
     // down: a speck touching a character stretches it.
     const size_t outliers = tops.size() / kOutlierShare;
     std::nth_element(tops.begin(), tops.begin() + static_cast<std::ptrdiff_t>(outliers), tops.end());
     std::nth_element(bottoms.begin(), bottoms.begin() + static_cast<std::ptrdiff_t>(outliers), bottoms.end(),
                      [](int32_t a, int32_t b) { return a > b; });
-    return Box{all.left, tops[outliers], all.right, bottoms[outliers]};
+    Box out{all.left, tops[outliers], all.right, bottoms[outliers]};
+    if (latin) {
+        out.top = std::min(out.top, letters.top);
+        out.bottom = std::max(out.bottom, letters.bottom);
+    }
+    return out;
 }
 
 bool isSpeckLine(const std::vector<Cell>& atoms, int64_t whole) {

@@ -69,6 +69,8 @@ TEST(DustRules, EachRuleDecidesItsRows) {
         {"off the line's body", Box{50, 38, 56, 44}, at(0), at(2), dust},
         {"a row of like dots", Box{40, 18, 44, 22}, at(0), at(2), mark, true},
         {"too small for a mark", Box{46, 30, 49, 33}, at(0), at(2), dust},
+        // As small, tight after a letter: the full stop of fine print.
+        {"full stop or comma after its character", Box{60, 31, 63, 34}, kLetter, at(2), mark},
         // A full stop leading a word (".deb"), and a speck in the margin.
         {"before the line's first character", Box{30, 29, 35, 34}, kNone, kLetter, mark},
         {"before the line's first character", Box{30, 29, 35, 34}, kNone, Box{42, 5, 74, 35}, dust},
@@ -78,7 +80,10 @@ TEST(DustRules, EachRuleDecidesItsRows) {
         {"before the line's first character", Box{2, 18, 8, 24}, kNone, at(1), dust},
         // The next character 18 after the one before: no cell between.
         {"no room for a cell", Box{37, 28, 43, 34}, at(0), Box{54, 5, 86, 35}, dust},
-        // Between letters a full stop stands tight ("e.g.").
+        // Between letters a full stop stands tight ("e.g."); so it does
+        // between digits as wide as 62 % of the pitch but narrower than
+        // square ("2.4.2" in a line of Latin alone): no kana or kanji.
+        {"full stop or comma after its character", Box{31, 28, 37, 34}, Box{4, 5, 29, 35}, Box{40, 5, 65, 35}, mark},
         {"full stop or comma after its character", Box{60, 29, 64, 33}, Box{44, 12, 56, 35}, Box{68, 12, 80, 35}, mark},
         // 、 in the first half of its cell, and a speck low in the second.
         {"full stop or comma after its character", Box{40, 24, 50, 34}, at(0), at(2), mark},
@@ -130,6 +135,32 @@ TEST(DustRules, PiecesOffTheBodyGoUnlessBesideACharacter) {
     const std::vector<Cell> kept = withoutSpecksOffTheBody(atoms, 40);
     ASSERT_EQ(kept.size(), 3u);
     EXPECT_EQ(kept[1].box, atoms[1].box);
+}
+
+// The line's height: among kana and kanji, a speck stretching one of twenty
+// down and the descender of a p are left out; among more letters than
+// kanji the descender is the line's own; a speck merged into a kanji's atom
+// along the line is no part of it.
+TEST(DustRules, TheLinesHeightKeepsDescendersOfLatinAndLeavesOutSpecks) {
+    std::vector<Cell> kanji;
+    for (int k = 0; k < 20; ++k) kanji.push_back(Cell{at(k), {}});
+    kanji[3].box.bottom = 45;
+    kanji.push_back(Cell{Box{820, 12, 836, 42}, {}});
+    EXPECT_EQ(boxOfCharacters(kanji, {}, 40).bottom, 35);
+
+    std::vector<Cell> latin;
+    for (int k = 0; k < 11; ++k) latin.push_back(Cell{at(k), {}});
+    latin[3].box.bottom = 45;
+    for (int k = 0; k < 12; ++k) latin.push_back(Cell{Box{440 + 20 * k, 12, 456 + 20 * k, 35}, {}});
+    latin.back().box.bottom = 42;
+    const Box box = boxOfCharacters(latin, {}, 40);
+    EXPECT_EQ(box.top, 5);
+    EXPECT_EQ(box.bottom, 42);
+
+    std::vector<Component> components(2);
+    components[0].box = at(0);
+    components[1].box = Box{10, 40, 15, 45};
+    EXPECT_EQ(boxOfCharacters({Cell{Box{4, 5, 36, 45}, {0, 1}}}, components, 40).bottom, 35);
 }
 
 // Blots of 5 x 5 pixels at 40 px: too large to be dust by their pixels,
@@ -221,6 +252,45 @@ TEST(LineDust, MarksBetweenLettersOfAProportionalFaceAreKept) {
     std::string error;
     ASSERT_TRUE(renderText({U"ファイル meta-inf.xml を見る。"}, o, &page, &error)) << error;
     EXPECT_EQ(readAt128(page, page.image, false), "ファイル meta-inf.xml を見る。\n");
+}
+
+// Fine print of proportional faces beside blots: the full stops of "2.4.2",
+// "1.5" and "e.g." stand between narrow letters and digits, and the two
+// strokes of ル stand apart; the line's height (ascender to descender) is
+// their pitch, not the capitals'. A blot in the margin before the first line and
+// one far after the end of the second go.
+TEST(LineDust, FinePrintOfProportionalFacesBesideBlots) {
+    const char* faces[] = {"/usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf",
+                           "/usr/share/fonts/opentype/ipaexfont-gothic/ipaexg.ttf"};
+    int drawn = 0;
+    for (const char* face : faces) {
+        if (!exists(face)) continue;
+        for (const int32_t size : {20, 32}) {
+            RenderOptions o;
+            o.fontPath = face;
+            o.pixelSize = size;
+            o.spacing = 0;
+            RenderedPage page;
+            std::string error;
+            ASSERT_TRUE(renderText({U"GIMP 2.4.2 の 1.5 倍 e.g. コンソール", U"version 2.4.2 of X"}, o, &page, &error))
+                << error;
+            GreyImage g = page.image;
+            const RenderedChar& first = page.chars.front();
+            const int32_t mid = (first.ink.top + first.ink.bottom) / 2 - 2;
+            blot(g, first.ink.left - 5 - size * 17 / 100, mid);
+            const RenderedChar& last = page.chars.back();
+            ASSERT_EQ(last.code, U'X');
+            blot(g, last.ink.right + 3 * size / 2, last.ink.bottom - 6);
+            const std::string text = readAt128(page, g, false);
+            std::string flat;
+            for (const char c : text) {
+                if (c != ' ') flat.push_back(c);
+            }
+            EXPECT_EQ(flat, "GIMP2.4.2の1.5倍e.g.コンソール\nversion2.4.2ofX\n") << face << " at " << size << " px: " << text;
+            ++drawn;
+        }
+    }
+    if (drawn == 0) GTEST_SKIP() << "IPA P Gothic and IPAex Gothic not installed";
 }
 
 // A blot inside 口, apart from its strokes, is cut into its cell; read
