@@ -200,7 +200,7 @@ bool cutLine(const TextLine& line, PagePieces& pieces, bool vertical, CellReader
                 atoms.end());
     if (atoms.empty() || isSpeckLine(atoms, pieces.whole)) return false;
     atoms = withoutSpecksOffTheBody(atoms, pieces.whole);
-    const int32_t pitch = estimatePitch(atoms, boxOfCharacters(atoms, components, pieces.whole), vertical);
+    const int32_t pitch = estimatePitch(atoms, boxOfCharacters(atoms, pieces.whole), vertical);
     // Specks are judged against the pitch, or the page's typical size in a
     // line as thin as they are (a line of specks alone).
     atoms = withoutLineSpecks(atoms, static_cast<int32_t>(std::max<int64_t>(pitch, pieces.typical)));

@@ -29,10 +29,12 @@ constexpr int64_t kTouchPercent = 10;
 // The line's height leaves out one in kOutlierShare of its characters
 // reaching farthest up, and of those reaching farthest down; but in a line
 // of more letters (narrower than kLetterAspectPercent of their height) than
-// kana and kanji, none of the letters (the descender of p, g, y is their
-// own reach: a Latin line's height without it is that of its capitals).
+// kana and kanji, none of the letters at most kLetterReachPercent of that
+// height high (the descender of p, g, y is their own reach: a Latin line's
+// height without it is that of its capitals).
 constexpr size_t kOutlierShare = 10;
 constexpr int64_t kLetterAspectPercent = 80;
+constexpr int64_t kLetterReachPercent = 110;
 // Low: the centre at least kLowCentrePercent down the body (a full stop,
 // comma, Latin full stop); high: above kHighCentrePercent (quotation marks,
 // a voicing mark apart).
@@ -379,45 +381,19 @@ std::vector<Cell> withoutSpecksOffTheBody(const std::vector<Cell>& atoms, int64_
     return out;
 }
 
-namespace {
-
-// The atom's box without its mark-sized pieces above or below the rest: a
-// speck off a character, merged into its atom along the line.
-Box coreBox(const Cell& atom, const std::vector<Component>& components, int64_t whole) {
-    Box core;
-    for (const int32_t index : atom.components) {
-        const Box& b = components[static_cast<size_t>(index)].box;
-        if (!isMarkSized(b, whole)) core = core.united(b);
-    }
-    return core.empty() ? atom.box : Box{atom.box.left, core.top, atom.box.right, core.bottom};
-}
-
-}  // namespace
-
-Box boxOfCharacters(const std::vector<Cell>& atoms, const std::vector<Component>& components, int64_t whole) {
+Box boxOfCharacters(const std::vector<Cell>& atoms, int64_t whole) {
     Box all;
-    Box letters;
     std::vector<int32_t> tops;
     std::vector<int32_t> bottoms;
-    std::vector<int32_t> letterTops;
-    std::vector<int32_t> letterBottoms;
+    std::vector<Box> letters;
     for (const Cell& a : atoms) {
         all = all.united(a.box);
         if (isMarkSized(a.box, whole)) continue;
-        const Box b = coreBox(a, components, whole);
-        const bool letter = int64_t{b.width()} * 100 < int64_t{b.height()} * kLetterAspectPercent;
-        if (letter) letters = letters.united(b);
-        (letter ? letterTops : tops).push_back(b.top);
-        (letter ? letterBottoms : bottoms).push_back(b.bottom);
+        if (int64_t{a.box.width()} * 100 < int64_t{a.box.height()} * kLetterAspectPercent) letters.push_back(a.box);
+        tops.push_back(a.box.top);
+        bottoms.push_back(a.box.bottom);
     }
-    // Where letters are the most, their reach is the line's; else they are
-    // measured with the kana and kanji.
-    const bool latin = letterTops.size() > tops.size();
-    if (!latin) {
-        tops.insert(tops.end(), letterTops.begin(), letterTops.end());
-        bottoms.insert(bottoms.end(), letterBottoms.begin(), letterBottoms.end());
-    }
-    if (tops.empty()) return letters.empty() ? all : Box{all.left, letters.top, all.right, letters.bottom};
+    if (tops.empty()) return all;
     // Leaving out one in kOutlierShare of the atoms reaching farthest up or
     // down: a speck touching a character stretches it.
     const size_t outliers = tops.size() / kOutlierShare;
@@ -425,9 +401,15 @@ Box boxOfCharacters(const std::vector<Cell>& atoms, const std::vector<Component>
     std::nth_element(bottoms.begin(), bottoms.begin() + static_cast<std::ptrdiff_t>(outliers), bottoms.end(),
                      [](int32_t a, int32_t b) { return a > b; });
     Box out{all.left, tops[outliers], all.right, bottoms[outliers]};
-    if (latin) {
-        out.top = std::min(out.top, letters.top);
-        out.bottom = std::max(out.bottom, letters.bottom);
+    // Where letters are the most, those no taller than the rest reach as
+    // far as they do (a descender); one stretched by a speck is taller.
+    if (letters.size() * 2 > tops.size()) {
+        const int64_t height = out.height();
+        for (const Box& b : letters) {
+            if (int64_t{b.height()} * 100 > height * kLetterReachPercent) continue;
+            out.top = std::min(out.top, b.top);
+            out.bottom = std::max(out.bottom, b.bottom);
+        }
     }
     return out;
 }

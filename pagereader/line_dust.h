@@ -61,13 +61,13 @@ bool isSpeckLine(const std::vector<Cell>& atoms, int64_t whole);
 // characters.
 std::vector<Cell> withoutSpecksOffTheBody(const std::vector<Cell>& atoms, int64_t whole);
 
-// The box of the line's atoms larger than marks, each without its
-// mark-sized pieces above or below the rest (a speck merged into it along
-// the line), leaving out a tenth of them reaching farthest up and down (a
-// speck touching a character stretches it); but where letters (narrower
-// than square) outnumber kana and kanji, none of the letters (the
-// descender of p is the line's own). Of all atoms when none is larger.
-Box boxOfCharacters(const std::vector<Cell>& atoms, const std::vector<Component>& components, int64_t whole);
+// The box of the line's atoms larger than marks, leaving out a tenth of
+// them reaching farthest up and down (a speck touching a character
+// stretches it); but where letters (narrower than square) outnumber kana
+// and kanji, a letter no taller than the rest keeps its reach (the
+// descender of p is the Latin line's own). Of all atoms when none is
+// larger.
+Box boxOfCharacters(const std::vector<Cell>& atoms, int64_t whole);
 
 // The line's cells, cut and merged, without its dust: a cell is judged
 // when it is mark-sized.

@@ -139,28 +139,25 @@ TEST(DustRules, PiecesOffTheBodyGoUnlessBesideACharacter) {
 
 // The line's height: among kana and kanji, a speck stretching one of twenty
 // down and the descender of a p are left out; among more letters than
-// kanji the descender is the line's own; a speck merged into a kanji's atom
-// along the line is no part of it.
+// kanji the descender is the line's own, but not a letter stretched by a
+// speck, taller than the rest.
 TEST(DustRules, TheLinesHeightKeepsDescendersOfLatinAndLeavesOutSpecks) {
     std::vector<Cell> kanji;
     for (int k = 0; k < 20; ++k) kanji.push_back(Cell{at(k), {}});
     kanji[3].box.bottom = 45;
     kanji.push_back(Cell{Box{820, 12, 836, 42}, {}});
-    EXPECT_EQ(boxOfCharacters(kanji, {}, 40).bottom, 35);
+    EXPECT_EQ(boxOfCharacters(kanji, 40).bottom, 35);
 
     std::vector<Cell> latin;
     for (int k = 0; k < 11; ++k) latin.push_back(Cell{at(k), {}});
     latin[3].box.bottom = 45;
     for (int k = 0; k < 12; ++k) latin.push_back(Cell{Box{440 + 20 * k, 12, 456 + 20 * k, 35}, {}});
     latin.back().box.bottom = 42;
-    const Box box = boxOfCharacters(latin, {}, 40);
+    const Box box = boxOfCharacters(latin, 40);
     EXPECT_EQ(box.top, 5);
     EXPECT_EQ(box.bottom, 42);
-
-    std::vector<Component> components(2);
-    components[0].box = at(0);
-    components[1].box = Box{10, 40, 15, 45};
-    EXPECT_EQ(boxOfCharacters({Cell{Box{4, 5, 36, 45}, {0, 1}}}, components, 40).bottom, 35);
+    latin.back().box.bottom = 50;
+    EXPECT_EQ(boxOfCharacters(latin, 40).bottom, 35);
 }
 
 // Blots of 5 x 5 pixels at 40 px: too large to be dust by their pixels,
