@@ -81,7 +81,7 @@ constexpr int64_t kMarkMinPercent = 10;
 // But a full stop low after a letter or digit, at most kTightStopReachPercent
 // of the pitch after its cell (at least kHalfCellPercent of the pitch
 // wide), is at least kTightStopMinPercent across.
-constexpr int64_t kTightStopMinPercent = 7;
+constexpr int64_t kTightStopMinPercent = 8;
 constexpr int64_t kTightStopReachPercent = 25;
 constexpr int64_t kHalfCellPercent = 50;
 // A middle dot is centred in its cell: at least kDotSidePercent of the pitch

@@ -39,12 +39,13 @@ struct Row {
     bool inRow = false;
     bool sharesRoom = false;
     bool vertical = false;
+    int64_t pitch = 40;
 };
 
 MarkPlace placeOf(const Row& row) {
     MarkPlace m;
     m.box = row.mark;
-    m.pitch = 40;
+    m.pitch = row.pitch;
     m.advance = 40;
     m.bodyTop = 5;
     m.bodyBottom = 35;
@@ -70,7 +71,7 @@ TEST(DustRules, EachRuleDecidesItsRows) {
         {"a row of like dots", Box{40, 18, 44, 22}, at(0), at(2), mark, true},
         {"too small for a mark", Box{46, 30, 49, 33}, at(0), at(2), dust},
         // As small, tight after a letter: the full stop of fine print.
-        {"full stop or comma after its character", Box{60, 31, 63, 34}, kLetter, at(2), mark},
+        {"full stop or comma after its character", Box{60, 31, 63, 34}, kLetter, at(2), mark, false, false, false, 36},
         // A full stop leading a word (".deb"), and a speck in the margin.
         {"before the line's first character", Box{30, 29, 35, 34}, kNone, kLetter, mark},
         {"before the line's first character", Box{30, 29, 35, 34}, kNone, Box{42, 5, 74, 35}, dust},
