@@ -207,11 +207,9 @@ DustVerdict beforeTheFirstCharacter(const MarkPlace& m) {
     return kept ? DustVerdict::kMark : DustVerdict::kDust;
 }
 
-// Wide against the pitch; in a line of more letters than kana and kanji,
-// whose pitch may be its capitals' height, square too.
 bool isKanaOrKanjiSized(const Box& b, const MarkPlace& m) {
     return int64_t{b.width()} * 100 >= m.pitch * kNarrowPercent &&
-           (!m.latinLine || int64_t{b.width()} * 100 >= int64_t{b.height()} * kSquarePercent);
+           int64_t{b.width()} * 100 >= int64_t{b.height()} * kSquarePercent;
 }
 
 // Between letters marks stand close ("e.g.", "2.4.2", "don't"): kana and
@@ -434,15 +432,6 @@ std::vector<Cell> withoutDust(const std::vector<Cell>& atoms, int64_t pitch, boo
     m.pitch = p;
     m.advance = lineAdvance(atoms, mark, p);
     m.vertical = vertical;
-    size_t letters = 0;
-    size_t characters = 0;
-    for (size_t i = 0; i < atoms.size(); ++i) {
-        if (mark[i]) continue;
-        ++characters;
-        const Box& b = atoms[i].box;
-        if (int64_t{b.width()} * 100 < int64_t{b.height()} * kSquarePercent) ++letters;
-    }
-    m.latinLine = letters * 2 > characters;
     m.bodyTop = body.top;
     m.bodyBottom = body.bottom;
     std::vector<Cell> out;

@@ -36,7 +36,6 @@ struct MarkPlace {
     bool inRow = false;      // beside a like mark (the dots of an ellipsis)
     bool sharesRoom = false; // another mark stands between the same two larger atoms
     bool vertical = false;   // in a column of vertical text
-    bool latinLine = false;  // more of its characters narrower than square than not
 };
 
 enum class DustVerdict { kUndecided, kMark, kDust };

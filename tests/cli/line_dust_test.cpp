@@ -40,7 +40,6 @@ struct Row {
     bool sharesRoom = false;
     bool vertical = false;
     int64_t pitch = 40;
-    bool latinLine = false;
 };
 
 MarkPlace placeOf(const Row& row) {
@@ -57,7 +56,6 @@ MarkPlace placeOf(const Row& row) {
     m.inRow = row.inRow;
     m.sharesRoom = row.sharesRoom;
     m.vertical = row.vertical;
-    m.latinLine = row.latinLine;
     return m;
 }
 
@@ -86,10 +84,7 @@ TEST(DustRules, EachRuleDecidesItsRows) {
         // Between letters a full stop stands tight ("e.g."); so it does
         // between digits as wide as 62 % of the pitch but narrower than
         // square ("2.4.2" in a line of Latin alone): no kana or kanji.
-        {"full stop or comma after its character", Box{31, 28, 37, 34}, Box{4, 5, 29, 35}, Box{40, 5, 65, 35}, mark,
-         false, false, false, 40, true},
-        // In a line of kana and kanji a narrow kana is no letter.
-        {"no room for a cell", Box{31, 28, 37, 34}, Box{4, 5, 29, 35}, Box{40, 5, 65, 35}, dust},
+        {"full stop or comma after its character", Box{31, 28, 37, 34}, Box{4, 5, 29, 35}, Box{40, 5, 65, 35}, mark},
         {"full stop or comma after its character", Box{60, 29, 64, 33}, Box{44, 12, 56, 35}, Box{68, 12, 80, 35}, mark},
         // 、 in the first half of its cell, and a speck low in the second.
         {"full stop or comma after its character", Box{40, 24, 50, 34}, at(0), at(2), mark},
