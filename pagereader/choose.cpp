@@ -65,7 +65,7 @@ void offerJoinedCells(std::vector<LineChar>& chars, const std::vector<const Cell
 
 }  // namespace
 
-bool chooseLine(const TextLine& line, const LineCells& cut, const InkImage& ink, bool vertical, CellReader& reader,
+bool chooseLine(const LineCells& cut, const InkImage& ink, bool vertical, CellReader& reader,
                 const lm::ContextModel* context, const std::u32string& before, std::vector<LineChar>* out) {
     // A box in which the engine finds no ink (its smoothing removes a speck
     // of a few pixels) is not a character; a line of such boxes is no line.
@@ -91,7 +91,7 @@ bool chooseLine(const TextLine& line, const LineCells& cut, const InkImage& ink,
         cellOf.push_back(&cell);
     }
     if (std::all_of(chars.begin(), chars.end(), [](const LineChar& c) { return c.guess.count == 0; })) return false;
-    const LineMetrics metrics{line.box, cut.pitch, vertical};
+    const LineMetrics metrics{cut.box, cut.pitch, vertical};
     if (context != nullptr && context->active()) offerJoinedCells(chars, cellOf, metrics, reader);
     chooseLookalikes(chars, metrics, context, before);
     return !chars.empty();

@@ -15,11 +15,11 @@
 
 namespace nokari::page {
 
-// The chosen characters of a cut line; answers false when none has
-// candidates (a line of specks or of bars alone is no line). `context` (may
-// be null) is the language model for the look-alikes, `before` the text
-// the line continues.
-bool chooseLine(const TextLine& line, const LineCells& cut, const InkImage& ink, bool vertical, CellReader& reader,
+// The chosen characters of a cut line, measured by its cells' box; answers
+// false when none has candidates (a line of specks or of bars alone is no
+// line). `context` (may be null) is the language model for the look-alikes,
+// `before` the text the line continues.
+bool chooseLine(const LineCells& cut, const InkImage& ink, bool vertical, CellReader& reader,
                 const lm::ContextModel* context, const std::u32string& before, std::vector<LineChar>* out);
 
 }  // namespace nokari::page

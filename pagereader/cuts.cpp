@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "line_dust.h"
 #include "scripts.h"
 
 namespace nokari::page {
@@ -13,6 +14,20 @@ namespace {
 // kSplitMargin better than the whole.
 constexpr int32_t kGoodScore = 60;
 constexpr int32_t kSplitMargin = 12;
+
+// Specks merged into a cell: a cell that reads at kPoorCellScore or worse
+// is read again without its pieces of at most kInnerSpeckPercent of the
+// pitch across that stand at least kSpeckApartPercent of it apart from its
+// larger pieces, and taken so when that reads at least kInnerSpeckMargin
+// better (a blot beside ー read as ＝, in 口 as 日). A stroke broken in two
+// touches its rest; a voicing mark or the dots of ッ mostly read better
+// with their character than the margin.
+constexpr int32_t kPoorCellScore = 45;
+constexpr int64_t kInnerSpeckPercent = 15;
+constexpr int64_t kSpeckApartPercent = 8;
+constexpr int32_t kInnerSpeckMargin = 35;
+// Letters are narrower than kNarrowCellPercent of the pitch.
+constexpr int64_t kNarrowCellPercent = 40;
 
 // What a hairline bar scores when cells are cut: as a bar that reads well.
 constexpr int32_t kHairlineBarScore = 30;
@@ -126,6 +141,42 @@ std::vector<Cell> withoutLineSpecks(const std::vector<Cell>& atoms, int32_t pitc
     return out;
 }
 
+std::vector<Cell> withoutInnerSpecks(std::vector<Cell> cells, const std::vector<Component>& components, int64_t pitch,
+                                    CellReader& reader) {
+    auto small = [&](const Box& b) { return int64_t{std::max(b.width(), b.height())} * 100 <= pitch * kInnerSpeckPercent; };
+    for (Cell& cell : cells) {
+        // Not a narrow cell: the dots of i, j, !, ? and ; stand apart.
+        if (cell.components.size() < 2 || int64_t{cell.box.width()} * 100 < pitch * kNarrowCellPercent ||
+            bestScore(reader.guess(cell)) < kPoorCellScore) {
+            continue;
+        }
+        // No ink of a larger piece within kSpeckApartPercent of the pitch
+        // of the piece's box.
+        const int32_t reach = static_cast<int32_t>(pitch * kSpeckApartPercent / 100);
+        auto apart = [&](const Box& b) {
+            const Box near{b.left - reach, b.top - reach, b.right + reach, b.bottom + reach};
+            for (const int32_t other : cell.components) {
+                const Component& o = components[static_cast<size_t>(other)];
+                if (small(o.box)) continue;
+                for (const InkRun& run : o.runs) {
+                    if (run.y >= near.top && run.y < near.bottom && run.x0 < near.right && run.x1 > near.left) return false;
+                }
+            }
+            return true;
+        };
+        Cell rest;
+        for (const int32_t index : cell.components) {
+            const Box& b = components[static_cast<size_t>(index)].box;
+            if (small(b) && apart(b)) continue;
+            rest.components.push_back(index);
+            rest.box = rest.box.united(b);
+        }
+        if (rest.components.empty() || rest.components.size() == cell.components.size()) continue;
+        if (bestScore(reader.guess(rest)) + kInnerSpeckMargin <= bestScore(reader.guess(cell))) cell = std::move(rest);
+    }
+    return cells;
+}
+
 }  // namespace
 
 bool isHairlineBar(const Box& b, int32_t pitch, bool vertical) {
@@ -147,8 +198,9 @@ bool cutLine(const TextLine& line, PagePieces& pieces, bool vertical, CellReader
                                                       });
                                }),
                 atoms.end());
-    if (atoms.empty()) return false;
-    const int32_t pitch = estimatePitch(atoms, line.box, vertical);
+    if (atoms.empty() || isSpeckLine(atoms, pieces.whole)) return false;
+    atoms = withoutSpecksOffTheBody(atoms, pieces.whole);
+    const int32_t pitch = estimatePitch(atoms, boxOfCharacters(atoms, pieces.whole), vertical);
     // Specks are judged against the pitch, or the page's typical size in a
     // line as thin as they are (a line of specks alone).
     atoms = withoutLineSpecks(atoms, static_cast<int32_t>(std::max<int64_t>(pitch, pieces.typical)));
@@ -162,7 +214,12 @@ bool cutLine(const TextLine& line, PagePieces& pieces, bool vertical, CellReader
         if (answersEmpty(guess) && isHairlineBar(cell.box, pitch, vertical)) return kHairlineBarScore;
         return bestScore(guess);
     };
-    out->cells = splitLatinMerges(mergeFragments(atoms, pitch, scorer), components, line.box, pitch, reader);
+    out->cells = withoutDust(splitLatinMerges(mergeFragments(atoms, pitch, scorer), components, line.box, pitch, reader),
+                             pitch, vertical);
+    out->cells = withoutInnerSpecks(std::move(out->cells), components, pitch, reader);
+    if (out->cells.empty()) return false;
+    out->box = Box{};
+    for (const Cell& cell : out->cells) out->box = out->box.united(cell.box);
     out->pitch = pitch;
     return true;
 }

@@ -4,7 +4,8 @@
 // specks alone are dropped; atoms of touching characters are cut apart;
 // narrow atoms are merged into pitch-sized cells, the engine's scores
 // choosing among the cuttings; beside Latin text a merged cell whose pieces
-// each read clearly better as letters is split back.
+// each read clearly better as letters is split back; a mark-sized cell that
+// does not stand where a mark does is dust (line_dust.h).
 #ifndef NOKARI_PAGEREADER_CUTS_H
 #define NOKARI_PAGEREADER_CUTS_H
 
@@ -21,10 +22,11 @@ namespace nokari::page {
 struct LineCells {
     std::vector<Cell> cells;  // left to right along the oriented line
     int32_t pitch = 0;
+    Box box;                  // the box of the cells: the line without its dust
 };
 
 // Cuts `line`; pieces of touching characters join `pieces`. Answers false
-// when nothing but specks is left of the line. The reader's status tells a
+// when nothing but specks is left of the line, or it is specks alone. The reader's status tells a
 // recogniser failure.
 bool cutLine(const TextLine& line, PagePieces& pieces, bool vertical, CellReader& reader, LineCells* out);
 

@@ -71,10 +71,10 @@ int32_t readInkPage(InkImage ink, const ReadOptions& options, CharRecogniser& re
         if (!cells) continue;
         std::vector<LineChar> chars;
         if (lines.blockOfLine[l] != beforeBlock) before.clear();
-        const bool chosen = chooseLine(line, cut, oriented.ink, vertical, reader, options.context, before, &chars);
+        const bool chosen = chooseLine(cut, oriented.ink, vertical, reader, options.context, before, &chars);
         if (reader.status() != kPageOk) return reader.status();
         if (!chosen) continue;
-        chars = withWordSpaces(chars, LineMetrics{line.box, cut.pitch, vertical});
+        chars = withWordSpaces(chars, LineMetrics{cut.box, cut.pitch, vertical});
 
         page->lines.push_back(toReadLine(line.box, chars, oriented));
         page->lines.back().block = lines.blockOfLine[l];

@@ -45,7 +45,12 @@ constexpr int64_t kTypicalShare = 4;
 
 }  // namespace
 
-int64_t typicalExtent(const std::vector<Component>& components) {
+// The median extent of the page's components of kTypicalMinPixels or more
+// that are no line work, leaving out those under 1 / kTypicalShare of the
+// extent-weighted median: about a character's size (of a face whose
+// strokes stay apart, a large piece's). 0 when there are none. `whole`
+// (may be null) is their upper quartile: a whole character's extent.
+int64_t typicalExtent(const std::vector<Component>& components, int64_t* whole) {
     std::vector<int64_t> all;
     int64_t total = 0;
     for (const Component& c : components) {
@@ -54,6 +59,7 @@ int64_t typicalExtent(const std::vector<Component>& components) {
             total += all.back();
         }
     }
+    if (whole != nullptr) *whole = 0;
     if (all.empty()) return 0;
     std::sort(all.begin(), all.end());
     int64_t heavy = all.back();
@@ -69,6 +75,8 @@ int64_t typicalExtent(const std::vector<Component>& components) {
     for (const int64_t extent : all) {
         if (extent * kTypicalShare >= heavy) extents.push_back(extent);
     }
+    // Sorted already.
+    if (whole != nullptr) *whole = extents[extents.size() * 3 / 4];
     return medianOf(std::move(extents));
 }
 
@@ -135,7 +143,8 @@ int32_t checkInk(const InkImage& ink) {
 
 int32_t findPieces(const InkImage& ink, PagePieces* out) {
     std::vector<Component> found = findComponents(ink);
-    const int64_t typical = typicalExtent(found);
+    int64_t whole = 0;
+    const int64_t typical = typicalExtent(found, &whole);
     // A page of nothing but line work has no character to measure it
     // against: rules and frames (a ruled form, a grid of stripes).
     if (typical == 0 && std::any_of(found.begin(), found.end(), [](const Component& c) { return isLineWork(c); })) {
@@ -149,6 +158,7 @@ int32_t findPieces(const InkImage& ink, PagePieces* out) {
     if (components.empty()) return components.size() < beforeRules ? kPageOnlyRules : kPageBlank;
     out->components = std::move(components);
     out->typical = typical;
+    out->whole = whole;
     return kPageOk;
 }
 

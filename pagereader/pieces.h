@@ -18,6 +18,9 @@ struct PagePieces {
     // refer to components by index.
     std::vector<Component> components;
     int64_t typical = 0;  // a typical character's extent, 0 when unknown
+    // A whole character's: larger where a face's strokes stand apart as
+    // pieces of their own (a Mincho at 20 px), 0 when unknown.
+    int64_t whole = 0;
 };
 
 // What the binarised page holds before it is split: kPageAllInk,
@@ -31,8 +34,10 @@ int32_t findPieces(const InkImage& ink, PagePieces* out);
 // The median extent of the components of 4 pixels or more that are no line
 // work, leaving out those under a quarter of the extent-weighted median (the
 // specks of a dusty scan, the fragments of a blurred one): about a
-// character's size. 0 when there are none.
-int64_t typicalExtent(const std::vector<Component>& components);
+// character's size. 0 when there are none. `whole` (may be null) is their
+// upper quartile: a whole character's extent, larger where a face's strokes
+// stand apart as pieces.
+int64_t typicalExtent(const std::vector<Component>& components, int64_t* whole = nullptr);
 
 // Dust-sized: at most (S / 12)^2 pixels for the typical extent S. A full stop
 // or a middle dot is larger, and so is each voicing mark of が.
