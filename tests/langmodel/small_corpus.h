@@ -46,4 +46,16 @@ inline EstimatorOptions smallOptions(uint32_t order = 4) {
     return o;
 }
 
+// The order-4 model of the small corpus, loaded once (the tests of the
+// line search and of the choice table read with it).
+inline const LanguageModel& smallLoadedModel() {
+    static const LanguageModel model = [] {
+        LanguageModel m;
+        std::string error;
+        m.loadBytes(encodeModel(smallModelImage(smallOptions(4))), &error);  // loaded() tells
+        return m;
+    }();
+    return model;
+}
+
 }  // namespace nokari::lm::testing

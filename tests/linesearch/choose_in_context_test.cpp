@@ -12,12 +12,8 @@ namespace nokari::page {
 namespace {
 
 const lm::LanguageModel& testModel() {
-    static const lm::LanguageModel model = [] {
-        lm::LanguageModel m;
-        std::string error;
-        EXPECT_TRUE(m.loadBytes(lm::encodeModel(lm::testing::smallModelImage(lm::testing::smallOptions(4))), &error));
-        return m;
-    }();
+    const lm::LanguageModel& model = lm::testing::smallLoadedModel();
+    EXPECT_TRUE(model.loaded());
     return model;
 }
 
