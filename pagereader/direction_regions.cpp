@@ -240,18 +240,6 @@ RegionVerdict regionVerdict(const RegionMeasure& m) {
     return RegionVerdict::kPage;
 }
 
-InkImage cropInk(const InkImage& ink, const Box& box) {
-    InkImage out;
-    out.width = box.width();
-    out.height = box.height();
-    out.pixels.resize(static_cast<size_t>(out.width) * out.height);
-    for (int32_t y = 0; y < out.height; ++y) {
-        const uint8_t* row = ink.pixels.data() + static_cast<size_t>(box.top + y) * ink.width + box.left;
-        std::copy(row, row + out.width, out.pixels.begin() + static_cast<std::ptrdiff_t>(y) * out.width);
-    }
-    return out;
-}
-
 DirectionRegions findDirectionRegions(const InkImage& ink) {
     DirectionRegions out;
     const std::vector<Component> components = findComponents(ink);

@@ -66,9 +66,6 @@ RegionVerdict regionVerdict(const RegionMeasure& m);
 // region when it mixes both.
 DirectionRegions findDirectionRegions(const InkImage& ink);
 
-// The part `box` of the ink (which must lie inside it).
-InkImage cropInk(const InkImage& ink, const Box& box);
-
 }  // namespace nokari::page
 
 #endif

@@ -33,15 +33,8 @@ bool hasLongRuns(const InkImage& ink) {
 
 // The box's ink swapped with its ground.
 InkImage swappedCrop(const InkImage& ink, const Box& box) {
-    InkImage crop;
-    crop.width = box.width();
-    crop.height = box.height();
-    crop.pixels.resize(static_cast<size_t>(crop.width) * crop.height);
-    for (int32_t y = 0; y < crop.height; ++y) {
-        for (int32_t x = 0; x < crop.width; ++x) {
-            crop.pixels[static_cast<size_t>(y) * crop.width + x] = ink.at(box.left + x, box.top + y) != 0 ? 0 : 1;
-        }
-    }
+    InkImage crop = cropInk(ink, box);
+    for (uint8_t& p : crop.pixels) p = p != 0 ? 0 : 1;
     return crop;
 }
 

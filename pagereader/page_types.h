@@ -63,6 +63,19 @@ struct Box {
     }
 };
 
+// The part `box` of the ink (which must lie inside it).
+inline InkImage cropInk(const InkImage& ink, const Box& box) {
+    InkImage out;
+    out.width = box.width();
+    out.height = box.height();
+    out.pixels.resize(static_cast<size_t>(out.width) * out.height);
+    for (int32_t y = 0; y < out.height; ++y) {
+        const uint8_t* row = ink.pixels.data() + static_cast<size_t>(box.top + y) * ink.width + box.left;
+        std::copy(row, row + out.width, out.pixels.begin() + static_cast<std::ptrdiff_t>(y) * out.width);
+    }
+    return out;
+}
+
 // One horizontal run of ink pixels: row y, columns [x0, x1).
 struct InkRun {
     int32_t y;
