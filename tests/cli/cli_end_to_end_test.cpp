@@ -376,6 +376,23 @@ nokari::page::GreyImage blockPage(int32_t width) {
     return g;
 }
 
+// Three block pages (120, 160 and 200 wide) in `dir`/three.tif, the second
+// a 1-bit page, and a copy whose second page lost its image size.
+struct TiffPages {
+    std::string whole;
+    std::string damaged;
+};
+
+TiffPages threeTiffPages(const std::string& dir) {
+    TiffPages out{dir + "/three.tif", dir + "/damaged.tif"};
+    EXPECT_TRUE(nokari::page::testing::writeTiffPages(out.whole, {blockPage(120), blockPage(160), blockPage(200)},
+                                                      {false, true, false}));
+    std::string bytes = slurp(out.whole);
+    nokari::page::testing::removeTiffImageSize(bytes, nokari::page::testing::tiffDirectoryOffsets(bytes).at(1));
+    std::ofstream(out.damaged, std::ios::binary) << bytes;
+    return out;
+}
+
 size_t countOf(const std::string& text, const std::string& part) {
     size_t n = 0;
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
@@ -384,12 +401,9 @@ size_t countOf(const std::string& text, const std::string& part) {
 
 TEST_F(Cli, EveryPageOfAMultiPageTiffIsReadAndADamagedPageFailsAlone) {
     FixtureDataDir data;
-    const std::string three = dir_ + "/three.tif";
-    ASSERT_TRUE(nokari::page::testing::writeTiffPages(three, {blockPage(120), blockPage(160), blockPage(200)},
-                                                      {false, true, false}));
-    std::string bytes = slurp(three);
-    nokari::page::testing::removeTiffImageSize(bytes, nokari::page::testing::tiffDirectoryOffsets(bytes).at(1));
-    const std::string damaged = file("damaged.tif", bytes);
+    const TiffPages tiff = threeTiffPages(dir_);
+    const std::string& three = tiff.whole;
+    const std::string& damaged = tiff.damaged;
 
     const Outcome listed = run({"read", "--json", three, kPage}, data.path());
     ASSERT_EQ(listed.exitCode, 0) << listed.err;
@@ -445,12 +459,9 @@ TEST_F(Cli, EveryPageOfAMultiPageTiffIsReadAndADamagedPageFailsAlone) {
 // blank, a damaged TIFF page) between pages that are read.
 TEST_F(Cli, SeveralJobsGiveTheOutputOfOne) {
     FixtureDataDir data;
-    const std::string three = dir_ + "/three.tif";
-    ASSERT_TRUE(nokari::page::testing::writeTiffPages(three, {blockPage(120), blockPage(160), blockPage(200)},
-                                                      {false, true, false}));
-    std::string bytes = slurp(three);
-    nokari::page::testing::removeTiffImageSize(bytes, nokari::page::testing::tiffDirectoryOffsets(bytes).at(1));
-    const std::string damaged = file("damaged.tif", bytes);
+    const TiffPages tiff = threeTiffPages(dir_);
+    const std::string& three = tiff.whole;
+    const std::string& damaged = tiff.damaged;
     const std::string blank = png("white.png", 40, 40, 255);
     const std::string vertical = kExamples + "/vertical-page.png";
     const std::vector<std::string> files = {kPage, three, dir_ + "/absent.png", blank, damaged, vertical, kPage,
