@@ -29,6 +29,39 @@ float eigenAxis(const float* diff, const int8_t* e, int dim) {
     return total;
 }
 
+// Axes 0 .. G - 1 of `eigen` (G a multiple of four, rows of dim values,
+// dim a multiple of eight) into out[0 .. G), each in the eight-lane order:
+// G independent chains, block b added before block b + 1 in each, the
+// lanes combined four axes at a time.
+template <int G>
+__attribute__((always_inline)) inline void eigenAxes(const float* diff, const int8_t* eigen, int dim, float* out) {
+    static_assert(G % 4 == 0, "combined four at a time");
+    const int blocks = dim / 8;
+    V::F a[G];
+#pragma GCC unroll 8
+    for (int g = 0; g < G; ++g) a[g] = V::zero();
+    int b = 0;
+    // Two blocks at a time: SSE2 widens sixteen int8 for little more than
+    // it takes for eight.
+    for (; b + 2 <= blocks; b += 2) {
+        const V::F d0 = V::load(diff + 8 * b);
+        const V::F d1 = V::load(diff + 8 * b + 8);
+#pragma GCC unroll 8
+        for (int g = 0; g < G; ++g) {
+            V::F e[2];
+            V::loadI8Pair(eigen + static_cast<long>(g) * dim + 8 * b, e[0], e[1]);
+            a[g] = V::add(V::add(a[g], V::mul(d0, e[0])), V::mul(d1, e[1]));
+        }
+    }
+    for (; b < blocks; ++b) {
+        const V::F dv = V::load(diff + 8 * b);
+#pragma GCC unroll 8
+        for (int g = 0; g < G; ++g) a[g] = V::add(a[g], V::mul(dv, V::loadI8(eigen + static_cast<long>(g) * dim + 8 * b)));
+    }
+#pragma GCC unroll 2
+    for (int g = 0; g < G; g += 4) _mm_storeu_ps(out + g, V::combineFour(a[g], a[g + 1], a[g + 2], a[g + 3]));
+}
+
 void projectEigenV(const float* x, const int16_t* mean, const int8_t* eigen, float* out, int32_t featureDim,
                    int32_t eigenCount) {
     // The difference x - mean is the same for every axis: form it once.
@@ -61,43 +94,13 @@ void projectEigenV(const float* x, const int16_t* mean, const int8_t* eigen, flo
     for (int d = blocks * 8; d < featureDim; ++d) diff[d] = x[d] - static_cast<float>(mean[d]);
 
     int32_t k = 0;
-    // Four axes at a time when the dimension has no left-over terms.
+    // Several axes at a time when the dimension has no left-over terms: as
+    // many chains of additions as the registers hold, then four.
     if (blocks * 8 == featureDim) {
-        for (; k + 4 <= eigenCount; k += 4) {
-            const int8_t* e0 = eigen + static_cast<long>(k) * featureDim;
-            const int8_t* e1 = e0 + featureDim;
-            const int8_t* e2 = e1 + featureDim;
-            const int8_t* e3 = e2 + featureDim;
-            V::F a0 = V::zero(), a1 = V::zero(), a2 = V::zero(), a3 = V::zero();
-            int b = 0;
-            // Two blocks at a time: SSE2 widens sixteen int8 for little
-            // more than it takes for eight. Block b is still added before
-            // block b + 1.
-            for (; b + 2 <= blocks; b += 2) {
-                const V::F d0 = V::load(diff + 8 * b);
-                const V::F d1 = V::load(diff + 8 * b + 8);
-                V::F e[2];
-                V::loadI8Pair(e0 + 8 * b, e[0], e[1]);
-                a0 = V::add(V::add(a0, V::mul(d0, e[0])), V::mul(d1, e[1]));
-                V::loadI8Pair(e1 + 8 * b, e[0], e[1]);
-                a1 = V::add(V::add(a1, V::mul(d0, e[0])), V::mul(d1, e[1]));
-                V::loadI8Pair(e2 + 8 * b, e[0], e[1]);
-                a2 = V::add(V::add(a2, V::mul(d0, e[0])), V::mul(d1, e[1]));
-                V::loadI8Pair(e3 + 8 * b, e[0], e[1]);
-                a3 = V::add(V::add(a3, V::mul(d0, e[0])), V::mul(d1, e[1]));
-            }
-            for (; b < blocks; ++b) {
-                const V::F dv = V::load(diff + 8 * b);
-                a0 = V::add(a0, V::mul(dv, V::loadI8(e0 + 8 * b)));
-                a1 = V::add(a1, V::mul(dv, V::loadI8(e1 + 8 * b)));
-                a2 = V::add(a2, V::mul(dv, V::loadI8(e2 + 8 * b)));
-                a3 = V::add(a3, V::mul(dv, V::loadI8(e3 + 8 * b)));
-            }
-            out[k] = V::combine(a0);
-            out[k + 1] = V::combine(a1);
-            out[k + 2] = V::combine(a2);
-            out[k + 3] = V::combine(a3);
+        for (; k + V::kAccumulators <= eigenCount; k += V::kAccumulators) {
+            eigenAxes<V::kAccumulators>(diff, eigen + static_cast<long>(k) * featureDim, featureDim, out + k);
         }
+        for (; k + 4 <= eigenCount; k += 4) eigenAxes<4>(diff, eigen + static_cast<long>(k) * featureDim, featureDim, out + k);
     }
     for (; k < eigenCount; ++k) out[k] = eigenAxis(diff, eigen + static_cast<long>(k) * featureDim, featureDim);
 }

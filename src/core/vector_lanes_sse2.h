@@ -84,6 +84,22 @@ struct V {
         const __m128 quads = _mm_add_ps(pairs, _mm_movehl_ps(pairs, pairs));  // (s0+s4)+(s2+s6), (s1+s5)+(s3+s7)
         return _mm_cvtss_f32(_mm_add_ss(quads, _mm_shuffle_ps(quads, quads, 1)));
     }
+    // combine(a), combine(b), combine(c), combine(d) as lanes 0 .. 3, the
+    // same additions done for four sums at once: the pairs, then a 4 x 4
+    // transpose so that ((s0+s4) + (s2+s6)) + ((s1+s5) + (s3+s7)) is
+    // formed lane by lane.
+    static __m128 combineFour(F a, F b, F c, F d) {
+        const __m128 p0 = _mm_add_ps(a.lo, a.hi);
+        const __m128 p1 = _mm_add_ps(b.lo, b.hi);
+        const __m128 p2 = _mm_add_ps(c.lo, c.hi);
+        const __m128 p3 = _mm_add_ps(d.lo, d.hi);
+        const __m128 e01 = _mm_add_ps(_mm_unpacklo_ps(p0, p1), _mm_unpackhi_ps(p0, p1));
+        const __m128 e23 = _mm_add_ps(_mm_unpacklo_ps(p2, p3), _mm_unpackhi_ps(p2, p3));
+        return _mm_add_ps(_mm_movelh_ps(e01, e23), _mm_movehl_ps(e23, e01));
+    }
+    // Sums held at once with their operands in the registers (each F is
+    // two of them).
+    static constexpr int kAccumulators = 4;
 };
 
 // `struct W`: int16 lanes for the integer image stages, 8 to a register.
