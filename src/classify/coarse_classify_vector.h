@@ -222,14 +222,15 @@ int32_t gatherClusterBlocksV(const EngineState& state, const float* x, const Can
     return n;
 }
 
-// The rest of the distance (positions 20 .. 95) of G rows of a dictionary
-// of 96 values at once: positions 20 .. 91 as the nine blocks of the
-// eight-lane sum, one register per row, the lanes combined as the reference
-// does, then positions 92 .. 95 added one by one from one 4-value load per
-// row. The G chains are independent, so their additions overlap. rows[g]
-// points at position 20 of its row.
-template <int G>
-__attribute__((always_inline)) inline void restOf96(const float* x, const int16_t* const* rows, float* rest) {
+// The rest of the distance (positions 20 .. 95) of four rows of a
+// dictionary of 96 values at once: positions 20 .. 91 as the nine blocks of
+// the eight-lane sum, one register per row, the four rows' lanes combined
+// as the reference does side by side, then positions 92 .. 95 added one by
+// one, each row's four terms moved into one lane by a 4 x 4 transpose. The
+// four chains are independent, so their additions overlap. rows[g] points
+// at position 20 of its row; lane g of the answer is row g's rest.
+__attribute__((always_inline)) inline __m128 restOf96(const float* x, const int16_t* const* rows) {
+    constexpr int G = 4;
     constexpr int kBlocks = (nokari::kFeatureDim - kPrefilterWidth) / 8;
     constexpr int kTail = kPrefilterWidth + 8 * kBlocks;
     static_assert(kBlocks == 9 && nokari::kFeatureDim - kTail == 4, "nine blocks and four left over");
@@ -248,6 +249,7 @@ __attribute__((always_inline)) inline void restOf96(const float* x, const int16_
         }
     }
     const __m128 xt = _mm_loadu_ps(x + kTail);
+    __m128 t[G];
 #pragma GCC unroll 4
     for (int g = 0; g < G; ++g) {
         const __m128i m = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rows[g] + 8 * kBlocks));
@@ -255,14 +257,14 @@ __attribute__((always_inline)) inline void restOf96(const float* x, const int16_
         // into a 32-bit lane, then shifted down arithmetically.
         const __m128 values = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(m, m), 16));
         const __m128 diff = _mm_sub_ps(xt, values);
-        const __m128 t = _mm_mul_ps(diff, diff);
-        __m128 total = _mm_set_ss(V::combine(acc[g]));
-        total = _mm_add_ss(total, t);
-        total = _mm_add_ss(total, _mm_shuffle_ps(t, t, 1));
-        total = _mm_add_ss(total, _mm_shuffle_ps(t, t, 2));
-        total = _mm_add_ss(total, _mm_shuffle_ps(t, t, 3));
-        rest[g] = _mm_cvtss_f32(total);
+        t[g] = _mm_mul_ps(diff, diff);
     }
+    // t[p] now holds term p of the four rows.
+    _MM_TRANSPOSE4_PS(t[0], t[1], t[2], t[3]);
+    __m128 total = V::combineFour(acc[0], acc[1], acc[2], acc[3]);
+#pragma GCC unroll 4
+    for (int p = 0; p < 4; ++p) total = _mm_add_ps(total, t[p]);
+    return total;
 }
 
 // Adds the rest of the distance to list[0 .. count): four rows at a time
@@ -293,8 +295,8 @@ void completeDistancesV(const EngineState& state, const float* x, Candidate* lis
             for (int j = i + kAhead; j < i + kAhead + G && j < count; ++j) requestRow(j);
             const int16_t* rows[G];
             for (int g = 0; g < G; ++g) rows[g] = restOf(list[i + g].classIndex);
-            float rest[G];
-            restOf96<G>(x, rows, rest);
+            alignas(16) float rest[G];
+            _mm_store_ps(rest, restOf96(x, rows));
             for (int g = 0; g < G; ++g) {
                 const float total = list[i + g].score + rest[g];
                 list[i + g].score = total;

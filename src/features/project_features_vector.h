@@ -27,10 +27,7 @@ void projectFeaturesV(const float* matrix, const float* transformed, float* feat
             a2 = V::add(a2, V::mul(V::load(r2 + 8 * b), t));
             a3 = V::add(a3, V::mul(V::load(r3 + 8 * b), t));
         }
-        featureVector[i] = V::combine(a0);
-        featureVector[i + 1] = V::combine(a1);
-        featureVector[i + 2] = V::combine(a2);
-        featureVector[i + 3] = V::combine(a3);
+        _mm_storeu_ps(featureVector + i, V::combineFour(a0, a1, a2, a3));
     }
     for (; i < featureDim; ++i) {
         const float* row = matrix + static_cast<long>(i) * kProjectedValues;
