@@ -290,7 +290,18 @@ bool selectSmallestUnorderedKeyed(Candidate* list, int count, int k, const uint3
     // kept.
     uint32_t inCut[kDistinctSelectLimit + 1];
     int n = 0;
-    for (int j = 0; j < count; ++j) {
+    // Eight keys at a time: their matches as the bits of a mask, made
+    // without a store, then the few matching keys appended in order (most
+    // groups have none, so the appending seldom runs).
+    int j = 0;
+    for (; j + 8 <= count; j += 8) {
+        uint32_t matches = 0;
+        for (int l = 0; l < 8; ++l) {
+            matches |= (bucketOf(keys[j + l]) == static_cast<uint32_t>(cut) ? 1u : 0u) << l;
+        }
+        for (; matches != 0; matches &= matches - 1) inCut[n++] = keys[j + __builtin_ctz(matches)];
+    }
+    for (; j < count; ++j) {
         inCut[n] = keys[j];
         n += bucketOf(keys[j]) == static_cast<uint32_t>(cut) ? 1 : 0;
     }
