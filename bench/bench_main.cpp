@@ -21,6 +21,7 @@
 #include "bench_inputs.h"
 #include "classify/candidate_list.h"
 #include "classify/mqdf.h"
+#include "classify/prepare_classification.h"
 #include "core/engine_ops.h"
 #include "core/engine_state.h"
 #include "engine/kernel_tables.h"
@@ -68,11 +69,24 @@ private:
 
 const KernelVariant kVariants[] = {KernelVariant::scalar, KernelVariant::sse2, KernelVariant::avx2};
 
-// Installs `variant` into the loaded engine's table for the scope.
+// Installs `variant` into the loaded engine's table for the scope, with
+// the float copies of the means that a load with its table makes.
 class VariantScope {
 public:
-    explicit VariantScope(KernelVariant variant) { installKernelVariant(engineOps, variant); }
-    ~VariantScope() { installKernelVariant(engineOps, chosenKernelVariant()); }
+    explicit VariantScope(KernelVariant variant) {
+        installKernelVariant(engineOps, variant);
+        prepareFor(engineOps.kernels);
+    }
+    ~VariantScope() {
+        installKernelVariant(engineOps, chosenKernelVariant());
+        prepareFor(engineOps.kernels);
+    }
+
+private:
+    static void prepareFor(const KernelTable* table) {
+        engineState.clusterFloatsFilled = false;
+        if (table->floatClusterMeans) fillClusterFloats(engineState);
+    }
 };
 
 // ---- end to end ----

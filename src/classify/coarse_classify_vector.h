@@ -117,15 +117,18 @@ void prefilterDistancesV(const EngineState& state, const float* x, Candidate* li
 // blocks of the cluster-ordered table, one class per lane), each class
 // adding its values 0 .. 19 in order; the G chains are interleaved value by
 // value.
-template <int G>
-__attribute__((always_inline)) inline void clusterBlockSums(const V::F* xv, const int16_t (*blocks)[8],
-                                                            V::F* sums) {
+// Eight means as floats, from the int16 tables or their float copies.
+inline V::F loadMeans(const int16_t* p) { return V::loadI16(p); }
+inline V::F loadMeans(const float* p) { return V::load(p); }
+
+template <int G, class T>
+__attribute__((always_inline)) inline void clusterBlockSums(const V::F* xv, const T (*blocks)[8], V::F* sums) {
     V::F s[G];
     for (int g = 0; g < G; ++g) s[g] = V::zero();
 #pragma GCC unroll 20
     for (int v = 0; v < kPrefilterWidth; ++v) {
         for (int g = 0; g < G; ++g) {
-            const V::F diff = V::sub(xv[v], V::loadI16(blocks[g * kPrefilterWidth + v]));
+            const V::F diff = V::sub(xv[v], loadMeans(blocks[g * kPrefilterWidth + v]));
             s[g] = V::add(s[g], V::mul(diff, diff));
         }
     }
@@ -188,12 +191,12 @@ inline int appendBlock(const EngineState& state, int b, unsigned admitted, const
 // The loader made sure that no cluster can exhaust the list's room, so the
 // capacity test of walkClusters never fires and is left out. *ranOut as
 // there.
-int32_t gatherClusterBlocksV(const EngineState& state, const float* x, const Candidate* ranked, bool bit0Set,
-                             Candidate* list, bool* ranOut) {
+template <class T>
+int32_t gatherBlocks(const EngineState& state, const T (*table)[8], const float* x, const Candidate* ranked,
+                     bool bit0Set, Candidate* list, bool* ranOut) {
     V::F xv[kPrefilterWidth];
     for (int v = 0; v < kPrefilterWidth; ++v) xv[v] = V::set1(x[v]);
     const int flag = bit0Set ? 1 : 0;
-    const int16_t (*table)[8] = &state.clusterBlockMeans[0][0];
     int n = 0;
     *ranOut = false;
     for (int r = 0; ranked[r].classIndex != kEndMarker; ++r) {
@@ -202,7 +205,7 @@ int32_t gatherClusterBlocksV(const EngineState& state, const float* x, const Can
         const int end = b + state.clusterBlockCount[cluster];
         for (; b + 2 <= end; b += 2) {
             V::F sums[2];
-            clusterBlockSums<2>(xv, table + static_cast<long>(b) * kPrefilterWidth, sums);
+            clusterBlockSums<2, T>(xv, table + static_cast<long>(b) * kPrefilterWidth, sums);
             alignas(32) float lanes[16];
             V::store(lanes, sums[0]);
             V::store(lanes + 8, sums[1]);
@@ -211,7 +214,7 @@ int32_t gatherClusterBlocksV(const EngineState& state, const float* x, const Can
         }
         if (b < end) {
             V::F sums[1];
-            clusterBlockSums<1>(xv, table + static_cast<long>(b) * kPrefilterWidth, sums);
+            clusterBlockSums<1, T>(xv, table + static_cast<long>(b) * kPrefilterWidth, sums);
             alignas(32) float lanes[8];
             V::store(lanes, sums[0]);
             n = appendBlock(state, b, state.clusterBlockAdmitted[b][flag], lanes, list, n);
@@ -222,14 +225,30 @@ int32_t gatherClusterBlocksV(const EngineState& state, const float* x, const Can
     return n;
 }
 
+int32_t gatherClusterBlocksV(const EngineState& state, const float* x, const Candidate* ranked, bool bit0Set,
+                             Candidate* list, bool* ranOut) {
+    if (state.clusterFloatsFilled) return gatherBlocks(state, &state.clusterBlockMeansF[0][0], x, ranked, bit0Set, list, ranOut);
+    return gatherBlocks(state, &state.clusterBlockMeans[0][0], x, ranked, bit0Set, list, ranOut);
+}
+
+// Four means as floats. Sign-extended to 32 bits with SSE2 only: each
+// 16-bit value doubled into a 32-bit lane, then shifted down arithmetically.
+inline __m128 lastFour(const int16_t* p) {
+    const __m128i m = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+    return _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(m, m), 16));
+}
+inline __m128 lastFour(const float* p) { return _mm_loadu_ps(p); }
+
 // The rest of the distance (positions 20 .. 95) of four rows of a
 // dictionary of 96 values at once: positions 20 .. 91 as the nine blocks of
 // the eight-lane sum, one register per row, the four rows' lanes combined
 // as the reference does side by side, then positions 92 .. 95 added one by
 // one, each row's four terms moved into one lane by a 4 x 4 transpose. The
 // four chains are independent, so their additions overlap. rows[g] points
-// at position 20 of its row; lane g of the answer is row g's rest.
-__attribute__((always_inline)) inline __m128 restOf96(const float* x, const int16_t* const* rows) {
+// at position 20 of its row (int16 means or their float copies); lane g of
+// the answer is row g's rest.
+template <class T>
+__attribute__((always_inline)) inline __m128 restOf96(const float* x, const T* const* rows) {
     constexpr int G = 4;
     constexpr int kBlocks = (nokari::kFeatureDim - kPrefilterWidth) / 8;
     constexpr int kTail = kPrefilterWidth + 8 * kBlocks;
@@ -244,7 +263,7 @@ __attribute__((always_inline)) inline __m128 restOf96(const float* x, const int1
         const V::F xb = V::load(x + kPrefilterWidth + 8 * b);
 #pragma GCC unroll 4
         for (int g = 0; g < G; ++g) {
-            const V::F diff = V::sub(xb, V::loadI16(rows[g] + 8 * b));
+            const V::F diff = V::sub(xb, loadMeans(rows[g] + 8 * b));
             acc[g] = V::add(acc[g], V::mul(diff, diff));
         }
     }
@@ -252,10 +271,7 @@ __attribute__((always_inline)) inline __m128 restOf96(const float* x, const int1
     __m128 t[G];
 #pragma GCC unroll 4
     for (int g = 0; g < G; ++g) {
-        const __m128i m = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rows[g] + 8 * kBlocks));
-        // Sign-extended to 32 bits with SSE2 only: each 16-bit value doubled
-        // into a 32-bit lane, then shifted down arithmetically.
-        const __m128 values = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(m, m), 16));
+        const __m128 values = lastFour(rows[g] + 8 * kBlocks);
         const __m128 diff = _mm_sub_ps(xt, values);
         t[g] = _mm_mul_ps(diff, diff);
     }
@@ -267,9 +283,46 @@ __attribute__((always_inline)) inline __m128 restOf96(const float* x, const int1
     return total;
 }
 
+// Rows requested ahead: the pass waits on scattered rows as much as on
+// its arithmetic.
+constexpr int kCompletionAhead = 8;
+
+// Requests the rest of a row of a 96-value dictionary (int16 or float).
+template <class T>
+inline void requestRest(const T* row) {
+    const char* bytes = reinterpret_cast<const char*>(row);
+    constexpr int kBytes = nokari::kMeanRestWidth * static_cast<int>(sizeof(T));
+    for (int b = 0; b < kBytes; b += 64) _mm_prefetch(bytes + b, _MM_HINT_T0);
+    _mm_prefetch(bytes + kBytes - 1, _MM_HINT_T0);
+}
+
+// Adds the rest of the distance of a 96-value dictionary to list[0 ..
+// count), four rows at a time, rowOf(c) pointing at position 20 of class
+// c's row; answers how many it completed (count rounded down to four).
+template <class RowOf>
+int completeFours(const float* x, Candidate* list, int32_t count, RowOf rowOf) {
+    constexpr int G = 4;
+    int i = 0;
+    for (; i + G <= count; i += G) {
+        for (int j = i + kCompletionAhead; j < i + kCompletionAhead + G && j < count; ++j) {
+            requestRest(rowOf(list[j].classIndex));
+        }
+        decltype(rowOf(0)) rows[G];
+        for (int g = 0; g < G; ++g) rows[g] = rowOf(list[i + g].classIndex);
+        alignas(16) float rest[G];
+        _mm_store_ps(rest, restOf96(x, rows));
+        for (int g = 0; g < G; ++g) {
+            const float total = list[i + g].score + rest[g];
+            list[i + g].score = total;
+            list[i + g].distance = total;
+        }
+    }
+    return i;
+}
+
 // Adds the rest of the distance to list[0 .. count): four rows at a time
 // when the dictionary has 96 values (from the cluster-ordered copy when it
-// is filled), else one by one.
+// is filled, as floats when those are), else one by one.
 void completeDistancesV(const EngineState& state, const float* x, Candidate* list, int32_t count) {
     const int dim = state.featureDim;
     const int16_t* means = state.classMeans;
@@ -279,9 +332,6 @@ void completeDistancesV(const EngineState& state, const float* x, Candidate* lis
         return ordered ? state.clusterOrderedRest[state.clusterOrderedRow[c]]
                        : means + static_cast<long>(c) * dim + kPrefilterWidth;
     };
-    // Rows requested ahead: the pass waits on scattered rows as much as on
-    // its arithmetic.
-    constexpr int kAhead = 8;
     const auto requestRow = [&](int j) {
         const char* row = reinterpret_cast<const char*>(restOf(list[j].classIndex));
         const long bytes = static_cast<long>(dim - kPrefilterWidth) * 2;
@@ -289,23 +339,14 @@ void completeDistancesV(const EngineState& state, const float* x, Candidate* lis
         _mm_prefetch(row + bytes - 1, _MM_HINT_T0);
     };
     int i = 0;
-    if (dim == nokari::kFeatureDim) {
-        constexpr int G = 4;
-        for (; i + G <= count; i += G) {
-            for (int j = i + kAhead; j < i + kAhead + G && j < count; ++j) requestRow(j);
-            const int16_t* rows[G];
-            for (int g = 0; g < G; ++g) rows[g] = restOf(list[i + g].classIndex);
-            alignas(16) float rest[G];
-            _mm_store_ps(rest, restOf96(x, rows));
-            for (int g = 0; g < G; ++g) {
-                const float total = list[i + g].score + rest[g];
-                list[i + g].score = total;
-                list[i + g].distance = total;
-            }
-        }
+    if (dim == nokari::kFeatureDim && ordered && state.clusterFloatsFilled) {
+        i = completeFours(x, list, count,
+                          [&](uint16_t c) { return state.clusterOrderedRestF[state.clusterOrderedRow[c]]; });
+    } else if (dim == nokari::kFeatureDim) {
+        i = completeFours(x, list, count, restOf);
     }
     for (; i < count; ++i) {
-        if (i + kAhead < count) requestRow(i + kAhead);
+        if (i + kCompletionAhead < count) requestRow(i + kCompletionAhead);
         // Positions 20 .. dim - 1, lanes counted from position 20.
         const float rest = eightLaneSquared(x + kPrefilterWidth, restOf(list[i].classIndex), 0, dim - kPrefilterWidth);
         const float total = list[i].score + rest;

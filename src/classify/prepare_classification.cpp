@@ -6,7 +6,9 @@
 
 #include "classify/character_set_variants.h"
 #include "classify/classification_constants.h"
+#include "core/engine_ops.h"
 #include "core/engine_state.h"
+#include "core/kernel_table.h"
 
 namespace nokari {
 
@@ -15,10 +17,34 @@ void prepareClassification(EngineState& state) {
                                                    &state.classMeanPrefix[0][0], kClassCount);
     fillClusterBlocks(state);
     fillClusterOrderedRest(state);
+    state.clusterFloatsFilled = false;
+    if (engineOps.kernels != nullptr && engineOps.kernels->floatClusterMeans) fillClusterFloats(state);
+}
+
+bool fillClusterFloats(EngineState& s) {
+    s.clusterFloatsFilled = false;
+    if (!s.clusterBlocksFilled || !s.clusterOrderedRestFilled) return false;
+    // Only the blocks the clusters fill.
+    int usedBlocks = 0;
+    for (int r = 0; r < kClusterCount; ++r) {
+        const int end = s.clusterFirstBlock[r] + s.clusterBlockCount[r];
+        usedBlocks = end > usedBlocks ? end : usedBlocks;
+    }
+    const int16_t* blocks = &s.clusterBlockMeans[0][0][0];
+    float* blocksF = &s.clusterBlockMeansF[0][0][0];
+    const std::size_t blockValues = static_cast<std::size_t>(usedBlocks) * kMeanPrefixWidth * 8;
+    for (std::size_t i = 0; i < blockValues; ++i) blocksF[i] = blocks[i];
+    const int16_t* rest = &s.clusterOrderedRest[0][0];
+    float* restF = &s.clusterOrderedRestF[0][0];
+    const std::size_t restValues = static_cast<std::size_t>(s.classCount) * kMeanRestWidth;
+    for (std::size_t i = 0; i < restValues; ++i) restF[i] = rest[i];
+    s.clusterFloatsFilled = true;
+    return true;
 }
 
 bool fillClusterOrderedRest(EngineState& s) {
     s.clusterOrderedRestFilled = false;
+    s.clusterFloatsFilled = false;  // copies of the rows replaced here
     if (s.classMeans == nullptr || s.featureDim != kFeatureDim || s.classCount > kClassCount) return false;
     constexpr uint16_t kUnplaced = 0xFFFF;
     for (int c = 0; c < s.classCount; ++c) s.clusterOrderedRow[c] = kUnplaced;
@@ -58,6 +84,7 @@ bool copyMeanPrefixes(const int16_t* means, int32_t rows, int32_t dim, int16_t* 
 
 bool fillClusterBlocks(EngineState& s) {
     s.clusterBlocksFilled = false;
+    s.clusterFloatsFilled = false;  // copies of the blocks replaced here
     if (s.classMeans == nullptr || s.featureDim < kMeanPrefixWidth || s.classCount > kClassCount) return false;
     // The walk reaches a cluster with fewer than kClusterWalkLimit classes
     // gathered; the blocked walk writes a whole cluster without looking at

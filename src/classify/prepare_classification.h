@@ -12,7 +12,8 @@ struct EngineState;
 // After the dictionary files are read: the compact copy of the class means'
 // first values (classMeanPrefix) and the cluster-ordered blocks of them
 // (fillClusterBlocks) and of their other values (fillClusterOrderedRest),
-// each with its flag. Tables that cannot be made are
+// each with its flag, and float copies of both where the installed kernel
+// table reads them (fillClusterFloats). Tables that cannot be made are
 // left flagged invalid; the coarse classification then reads the full rows.
 void prepareClassification(EngineState& state);
 
@@ -37,6 +38,12 @@ bool fillClusterBlocks(EngineState& state);
 // the flag clear, when the means are missing or featureDim is not
 // kFeatureDim.
 bool fillClusterOrderedRest(EngineState& state);
+
+// Fills clusterBlockMeansF and clusterOrderedRestF from the int16 blocks
+// and rows and sets clusterFloatsFilled; prepareClassification calls it when
+// the installed kernel table asks for them. Answers false, leaving the flag
+// clear, unless clusterBlocksFilled and clusterOrderedRestFilled are set.
+bool fillClusterFloats(EngineState& state);
 
 }  // namespace nokari
 

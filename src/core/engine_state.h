@@ -116,6 +116,16 @@ struct EngineState {
     uint16_t clusterOrderedRow[kClassCount];
     bool clusterOrderedRestFilled;
 
+    // clusterBlockMeans and clusterOrderedRest as floats (the same values,
+    // converted exactly), for kernel tables that ask for them
+    // (KernelTable::floatClusterMeans); valid only while
+    // clusterFloatsFilled, which needs clusterBlocksFilled and
+    // clusterOrderedRestFilled. The pages stay untouched (and not resident)
+    // for loads with other tables.
+    float clusterBlockMeansF[kClusterBlockCapacity][kMeanPrefixWidth][8];
+    float clusterOrderedRestF[kClassCount][kMeanRestWidth];
+    bool clusterFloatsFilled;
+
     // Per-call members of a recognition.
     uint8_t recognitionFlags;
     uint16_t workWidth;

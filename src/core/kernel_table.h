@@ -64,6 +64,12 @@ struct KernelTable {
                                        int32_t first, int32_t n, Candidate* out);
     void (*blockedSquaredDistances)(const float* x, const int16_t* table, int32_t width, int32_t count,
                                     float bound, Candidate* out, uint32_t* below);
+
+    // Whether a load with this table also makes float copies of the
+    // cluster-ordered means (EngineState::clusterFloatsFilled), which its
+    // coarse kernels then read: worth it where widening int16 costs more
+    // than the doubled reads (SSE2).
+    bool floatClusterMeans;
 };
 
 }  // namespace nokari

@@ -42,6 +42,7 @@ void release(EngineState& s, FreeFn vectorFree) {
     s.classMeanPrefixFilled = false;
     s.clusterBlocksFilled = false;
     s.clusterOrderedRestFilled = false;
+    s.clusterFloatsFilled = false;
     s.secondMeanPrefixFilled = false;
     s.userMeansBlocked = false;
     s.loaded = false;

@@ -27,6 +27,7 @@ constexpr KernelTable kScalarTable = {
     buildDirectionPlanes, poolDirectionPlane, projectFeaturesScalar,
     projectEigenScalar, mqdfDistanceScalar, coarseClassifyScalar, makeScoreKeys,
     sequentialSquaredDistancesScalar, blockedSquaredDistancesScalar,
+    false,
 };
 
 #if defined(NOKARI_KERNELS_X86)
@@ -38,6 +39,7 @@ constexpr KernelTable kSse2Table = {
     buildDirectionPlanesSse2, poolDirectionPlaneSse2, projectFeaturesSse2,
     projectEigenSse2, mqdfDistanceSse2, coarseClassifySse2, scoreKeysSse2,
     sequentialSquaredDistancesSse2, blockedSquaredDistancesSse2,
+    true,
 };
 constexpr KernelTable kAvx2Table = {
     KernelVariant::avx2, "avx2", kCpuAvx2, true,
@@ -45,6 +47,7 @@ constexpr KernelTable kAvx2Table = {
     buildDirectionPlanesAvx2, poolDirectionPlaneAvx2, projectFeaturesAvx2,
     projectEigenAvx2, mqdfDistanceAvx2, coarseClassifyAvx2, scoreKeysAvx2,
     sequentialSquaredDistancesAvx2, blockedSquaredDistancesAvx2,
+    false,
 };
 #else
 // A variant this build has no code for: the scalar kernels under its name.

@@ -386,16 +386,21 @@ struct CoarseState {
 
     // Fills the compact copy of the means' first values and, with `blocks`,
     // the cluster-ordered blocks of them and the cluster-ordered copy of the
-    // other values (again after the means or the tree change), or makes the
-    // path read the whole rows.
-    void useMeanPrefix(bool use, bool blocks = true) {
+    // other values (again after the means or the tree change), with
+    // `floats` their float copies too, or makes the path read the whole
+    // rows.
+    void useMeanPrefix(bool use, bool blocks = true, bool floats = false) {
         state.classMeanPrefixFilled =
             use && copyMeanPrefixes(means.data(), kClassCount, kFeatureDim, &state.classMeanPrefix[0][0], kClassCount);
         state.clusterBlocksFilled = false;
         state.clusterOrderedRestFilled = false;
+        state.clusterFloatsFilled = false;
         if (use && blocks) {
             fillClusterBlocks(state);
             fillClusterOrderedRest(state);
+            if (floats) {
+                ASSERT_TRUE(fillClusterFloats(state));
+            }
         }
     }
 
@@ -438,9 +443,10 @@ void coarseOverSet(const dictio::DictionarySet& set, void (*coarse)(EngineState&
     CoarseState s(set);
     Random random(seed);
     for (int trial = 0; trial < 60; ++trial) {
-        // The walk and partial distances from the cluster-ordered blocks,
-        // from the compact rows and from the whole ones.
-        s.useMeanPrefix(trial % 4 != 3, trial % 4 < 2);
+        // The walk, partial distances and completion from the
+        // cluster-ordered blocks and rows as floats and as int16, from the
+        // compact rows and from the whole ones.
+        s.useMeanPrefix(trial % 4 != 3, trial % 4 < 2, trial % 4 == 0);
         // Both paths, both values of flag bit 0, characters near a class and
         // far from every class.
         s.state.shapeClass = trial % 3;
@@ -595,6 +601,39 @@ TEST(KernelVariantTable, LoadInstallsTheForcedVariant) {
     ASSERT_EQ(test_support::load(NOKARI_ENGINE_BASE), 0);
     EXPECT_EQ(installedKernelVariant(engineOps), static_cast<int32_t>(chosenKernelVariant()));
     test_support::freeEngine();
+}
+
+// A load makes the float copies of the cluster-ordered means only for a
+// kernel table that reads them, with the int16 tables' values; a release
+// clears them.
+TEST(KernelVariantTable, LoadFillsTheFloatMeansForTablesThatReadThem) {
+    test_support::FixtureDataDir dir;
+    for (KernelVariant v : {KernelVariant::scalar, KernelVariant::sse2, KernelVariant::avx2}) {
+        if (!kernelVariantSupported(v)) continue;
+        SCOPED_TRACE(kernelTable(v).name);
+        forceKernelVariant(v);
+        ASSERT_EQ(test_support::load(NOKARI_ENGINE_BASE), 0);
+        const EngineState& s = engineState;
+        ASSERT_EQ(s.clusterFloatsFilled, kernelTable(v).floatClusterMeans);
+        for (int r = 0; s.clusterFloatsFilled && r < kClusterCount; ++r) {
+            for (int b = s.clusterFirstBlock[r]; b < s.clusterFirstBlock[r] + s.clusterBlockCount[r]; ++b) {
+                for (int i = 0; i < kMeanPrefixWidth * 8; ++i) {
+                    ASSERT_EQ(bitsOf((&s.clusterBlockMeansF[b][0][0])[i]),
+                              bitsOf(static_cast<float>((&s.clusterBlockMeans[b][0][0])[i])))
+                        << "block " << b;
+                }
+            }
+        }
+        for (int row = 0; s.clusterFloatsFilled && row < s.classCount; ++row) {
+            for (int i = 0; i < kMeanRestWidth; ++i) {
+                ASSERT_EQ(bitsOf(s.clusterOrderedRestF[row][i]), bitsOf(static_cast<float>(s.clusterOrderedRest[row][i])))
+                    << "row " << row;
+            }
+        }
+        test_support::freeEngine();
+        EXPECT_FALSE(s.clusterFloatsFilled);
+    }
+    clearForcedKernelVariant();
 }
 
 // A load fills the compact copies of the means' first values (the second
