@@ -58,10 +58,11 @@ int32_t readInkPage(InkImage ink, const ReadOptions& options, CharRecogniser& re
     if (piecesStatus != kPageOk) return piecesStatus;
     PageLines lines = findPageLines(pieces, oriented.ink.height, vertical);
     // A page of strokes broken into threads and dots is read one pixel
-    // bolder (stroke_weight.h): its pieces and lines found again.
+    // bolder (stroke_weight.h): all its ink, the dots dropped as specks
+    // too, and its pieces and lines found again.
     InkImage bolder;
     if (drawBolder(strokeWeightOf(pieces, lines.lines, vertical))) {
-        bolder = boldInk(pieces.components, oriented.ink.width, oriented.ink.height);
+        bolder = boldInk(oriented.ink);
         PagePieces bolderPieces;
         if (findPieces(bolder, &bolderPieces) == kPageOk) {
             pieces = std::move(bolderPieces);

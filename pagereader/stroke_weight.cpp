@@ -80,17 +80,19 @@ std::vector<const char*> keepWeightRuleNames() {
     return names;
 }
 
-InkImage boldInk(const std::vector<Component>& components, int32_t width, int32_t height) {
-    InkImage out;
-    out.width = width;
-    out.height = height;
-    out.pixels.assign(static_cast<size_t>(width) * height, 0);
-    for (const Component& c : components) {
-        for (const InkRun& run : c.runs) {
-            const int32_t x1 = std::min(run.x1 + 1, width);
-            for (int32_t y = run.y; y < std::min(run.y + 2, height); ++y) {
-                const auto row = out.pixels.begin() + static_cast<std::ptrdiff_t>(y) * width;
-                std::fill(row + run.x0, row + x1, 1);
+InkImage boldInk(const InkImage& ink) {
+    InkImage out = ink;
+    const int32_t w = ink.width;
+    for (int32_t y = 0; y < ink.height; ++y) {
+        const uint8_t* row = ink.pixels.data() + static_cast<size_t>(y) * w;
+        uint8_t* to = out.pixels.data() + static_cast<size_t>(y) * w;
+        uint8_t* below = y + 1 < ink.height ? to + w : nullptr;
+        for (int32_t x = 0; x < w; ++x) {
+            if (row[x] == 0) continue;
+            if (x + 1 < w) to[x + 1] = 1;
+            if (below != nullptr) {
+                below[x] = 1;
+                if (x + 1 < w) below[x + 1] = 1;
             }
         }
     }

@@ -6,7 +6,8 @@
 // broken dots or not at all, so that its characters fall apart into pieces
 // much smaller than a character. The dictionaries know such faces at their
 // printed weight only: drawn one pixel bolder, the threads read as strokes
-// again and the dots of a broken hairline join up. A page is made bolder
+// again and the dots of a broken hairline, which alone would be dropped as
+// specks, join up. A page is made bolder
 // when no rule of kKeepWeightRules holds: its strokes are thin against a
 // whole character (the mean width of their runs across the page's rows,
 // whatever the text's direction: a Mincho's thick strokes are its vertical
@@ -58,9 +59,9 @@ inline bool drawBolder(const StrokeWeight& weight) { return keepWeightRule(weigh
 // The rule names in the order they are tried.
 std::vector<const char*> keepWeightRuleNames();
 
-// The ink of `components` one pixel bolder: every ink pixel also inks its
-// right, lower and lower-right neighbours, within `width` x `height`.
-InkImage boldInk(const std::vector<Component>& components, int32_t width, int32_t height);
+// `ink` one pixel bolder: every ink pixel also inks its right, lower and
+// lower-right neighbours (within the page).
+InkImage boldInk(const InkImage& ink);
 
 }  // namespace nokari::page
 

@@ -124,9 +124,7 @@ TEST(StrokeWeight, BolderInkGrowsRightAndDownWithinThePage) {
         "..#.",
         "...#",
     });
-    PagePieces pieces;
-    ASSERT_EQ(findPieces(ink, &pieces), kPageOk);
-    const InkImage bold = boldInk(pieces.components, ink.width, ink.height);
+    const InkImage bold = boldInk(ink);
     const InkImage expected = inkFromArt({
         "##..",
         "####",
