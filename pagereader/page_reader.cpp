@@ -66,6 +66,7 @@ int32_t readInkPage(InkImage ink, const ReadOptions& options, CharRecogniser& re
         PagePieces bolderPieces;
         if (findPieces(bolder, &bolderPieces) == kPageOk) {
             pieces = std::move(bolderPieces);
+            pieces.bolder = true;
             lines = findPageLines(pieces, bolder.height, vertical);
         } else {
             bolder = InkImage{};
