@@ -215,7 +215,7 @@ bool cutLine(const TextLine& line, PagePieces& pieces, bool vertical, CellReader
         return bestScore(guess);
     };
     out->cells = withoutDust(splitLatinMerges(mergeFragments(atoms, pitch, scorer), components, line.box, pitch, reader),
-                             pitch, vertical);
+                             pitch, vertical, pieces.bolder);
     out->cells = withoutInnerSpecks(std::move(out->cells), components, pitch, reader);
     if (out->cells.empty()) return false;
     out->box = Box{};

@@ -60,6 +60,9 @@ constexpr int64_t kLetterHeightPercent = 80;
 // 、 and 。 are at least kSmallStopPercent of the pitch across; a smaller
 // low mark is a Latin full stop or comma, which follows a letter or digit.
 constexpr int64_t kSmallStopPercent = 15;
+// On a page of broken strokes drawn bolder (stroke_weight.h) 、 and 。 come
+// out smaller: at least kBrokenSmallStopPercent.
+constexpr int64_t kBrokenSmallStopPercent = 10;
 // Kana and kanji are about as wide as high: at least kSquarePercent of
 // their height across (digits and capitals narrower: 2 is 0.55 em by 0.73;
 // in a line of them alone they are as wide as the pitch, its height).
@@ -233,7 +236,8 @@ DustVerdict lowMarkAfterItsCharacter(const MarkPlace& m) {
     // letter or digit; so is one high in a column, which stands in the
     // corner of its own cell after the letter.
     const bool high = !isLow(m);
-    const bool latin = high || extent(m.box) * 100 < m.pitch * kSmallStopPercent;
+    const int64_t smallStop = m.bolder ? kBrokenSmallStopPercent : kSmallStopPercent;
+    const bool latin = high || extent(m.box) * 100 < m.pitch * smallStop;
     const int64_t reach = high ? kColumnLatinReachPercent : m.vertical ? kColumnLowReachPercent : kLowReachPercent;
     const bool after = (int64_t{m.box.left} - cellEnd) * 100 <= m.pitch * reach &&
                        (!latin || isLetterBefore(m));
@@ -420,7 +424,7 @@ bool isSpeckLine(const std::vector<Cell>& atoms, int64_t whole) {
            });
 }
 
-std::vector<Cell> withoutDust(const std::vector<Cell>& atoms, int64_t pitch, bool vertical) {
+std::vector<Cell> withoutDust(const std::vector<Cell>& atoms, int64_t pitch, bool vertical, bool bolder) {
     const int64_t p = std::max<int64_t>(pitch, 1);
     std::vector<bool> mark(atoms.size());
     for (size_t i = 0; i < atoms.size(); ++i) mark[i] = isMarkSized(atoms[i].box, p);
@@ -432,6 +436,7 @@ std::vector<Cell> withoutDust(const std::vector<Cell>& atoms, int64_t pitch, boo
     m.pitch = p;
     m.advance = lineAdvance(atoms, mark, p);
     m.vertical = vertical;
+    m.bolder = bolder;
     m.bodyTop = body.top;
     m.bodyBottom = body.bottom;
     std::vector<Cell> out;

@@ -36,6 +36,7 @@ struct MarkPlace {
     bool inRow = false;      // beside a like mark (the dots of an ellipsis)
     bool sharesRoom = false; // another mark stands between the same two larger atoms
     bool vertical = false;   // in a column of vertical text
+    bool bolder = false;     // on a page drawn bolder from broken strokes
 };
 
 enum class DustVerdict { kUndecided, kMark, kDust };
@@ -71,7 +72,8 @@ Box boxOfCharacters(const std::vector<Cell>& atoms, int64_t whole);
 
 // The line's cells, cut and merged, without its dust: a cell is judged
 // when it is mark-sized.
-std::vector<Cell> withoutDust(const std::vector<Cell>& cells, int64_t pitch, bool vertical);
+// `bolder`: a page drawn bolder from broken strokes (PagePieces::bolder).
+std::vector<Cell> withoutDust(const std::vector<Cell>& cells, int64_t pitch, bool vertical, bool bolder = false);
 
 }  // namespace nokari::page
 

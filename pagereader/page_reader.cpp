@@ -14,6 +14,7 @@
 #include "read_regions.h"
 #include "recognise.h"
 #include "space.h"
+#include "stroke_weight.h"
 
 namespace nokari::page {
 namespace {
@@ -55,7 +56,23 @@ int32_t readInkPage(InkImage ink, const ReadOptions& options, CharRecogniser& re
     PagePieces pieces;
     const int32_t piecesStatus = findPieces(oriented.ink, &pieces);
     if (piecesStatus != kPageOk) return piecesStatus;
-    const PageLines lines = findPageLines(pieces, oriented.ink.height, vertical);
+    PageLines lines = findPageLines(pieces, oriented.ink.height, vertical);
+    // A page of strokes broken into threads and dots is read one pixel
+    // bolder (stroke_weight.h): all its ink, the dots dropped as specks
+    // too, and its pieces and lines found again.
+    InkImage bolder;
+    if (drawBolder(strokeWeightOf(pieces, lines.lines, vertical))) {
+        bolder = boldInk(oriented.ink);
+        PagePieces bolderPieces;
+        if (findPieces(bolder, &bolderPieces) == kPageOk) {
+            pieces = std::move(bolderPieces);
+            pieces.bolder = true;
+            lines = findPageLines(pieces, bolder.height, vertical);
+        } else {
+            bolder = InkImage{};
+        }
+    }
+    const InkImage& pageInk = bolder.pixels.empty() ? oriented.ink : bolder;
 
     CellReader reader(pieces.components, vertical, recogniser);
     std::vector<RubyCandidateLine> rubyCandidates;
@@ -71,7 +88,7 @@ int32_t readInkPage(InkImage ink, const ReadOptions& options, CharRecogniser& re
         if (!cells) continue;
         std::vector<LineChar> chars;
         if (lines.blockOfLine[l] != beforeBlock) before.clear();
-        const bool chosen = chooseLine(cut, oriented.ink, vertical, reader, options.context, before, &chars);
+        const bool chosen = chooseLine(cut, pageInk, vertical, reader, options.context, before, &chars);
         if (reader.status() != kPageOk) return reader.status();
         if (!chosen) continue;
         chars = withWordSpaces(chars, LineMetrics{cut.box, cut.pitch, vertical});

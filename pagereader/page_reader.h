@@ -3,7 +3,8 @@
 // The stages, in order, each in a file of its own with its data type:
 // binarise (binarise.h) -> orient (orient.h: transpose, deskew) -> pieces
 // (pieces.h: components, specks, rules and frames) -> lines (lines.h:
-// blocks, lines) -> cuts (cuts.h) -> recognise (recognise.h) -> choose
+// blocks, lines; a page of broken strokes is then drawn bolder and split
+// and lined again, stroke_weight.h) -> cuts (cuts.h) -> recognise (recognise.h) -> choose
 // (choose.h) -> space (space.h) -> ruby (find_ruby.h) -> text (text.h).
 #ifndef NOKARI_PAGEREADER_PAGE_READER_H
 #define NOKARI_PAGEREADER_PAGE_READER_H

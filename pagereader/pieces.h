@@ -21,6 +21,9 @@ struct PagePieces {
     // A whole character's: larger where a face's strokes stand apart as
     // pieces of their own (a Mincho at 20 px), 0 when unknown.
     int64_t whole = 0;
+    // Drawn one pixel bolder from strokes broken into threads
+    // (stroke_weight.h): its full stops and commas came out small.
+    bool bolder = false;
 };
 
 // What the binarised page holds before it is split: kPageAllInk,

@@ -40,6 +40,7 @@ struct Row {
     bool sharesRoom = false;
     bool vertical = false;
     int64_t pitch = 40;
+    bool bolder = false;
 };
 
 MarkPlace placeOf(const Row& row) {
@@ -56,6 +57,7 @@ MarkPlace placeOf(const Row& row) {
     m.inRow = row.inRow;
     m.sharesRoom = row.sharesRoom;
     m.vertical = row.vertical;
+    m.bolder = row.bolder;
     return m;
 }
 
@@ -94,6 +96,11 @@ TEST(DustRules, EachRuleDecidesItsRows) {
         // Smaller than 、: a Latin full stop, after a letter, not a kanji.
         {"full stop or comma after its character", Box{60, 29, 64, 33}, Box{44, 12, 56, 35}, at(2), mark},
         {"full stop or comma after its character", Box{40, 29, 44, 33}, at(0), at(2), dust},
+        // On a page of broken strokes drawn bolder a 、 that small is one;
+        // a smaller speck is not.
+        {"full stop or comma after its character", Box{40, 29, 44, 33}, at(0), at(2), mark, false, false, false, 40,
+         true},
+        {"too small for a mark", Box{40, 30, 43, 33}, at(0), at(2), dust, false, false, false, 40, true},
         // In a column a Latin full stop stands high, after a letter (thin
         // across the column), not a kanji.
         {"full stop or comma after its character", Box{44, 6, 48, 10}, at(0), at(2), mark, false, false, true},
