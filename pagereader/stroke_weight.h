@@ -43,9 +43,9 @@ constexpr int64_t kStrokePieceShare = 6;
 // Gothic faces measure 0.137 and more, Mincho ones 0.10 to 0.14.
 constexpr double kThinStrokeShare = 0.14;
 // Characters fallen apart: a whole character of at most this share of the
-// line's thickness. Printed pages measure 0.74 and more (a dusty Mincho at
-// 20 px), light scans of a Mincho down to 0.67.
-constexpr double kBrokenWholeShare = 0.725;
+// line's thickness. Light scans of a Mincho measure down to 0.67; printed
+// and dusty pages came as low as 0.727, so the bound keeps a margin below them.
+constexpr double kBrokenWholeShare = 0.71;
 
 // The runs of the page-horizontal rows of the pieces' ink (the oriented
 // rows of horizontal text, the oriented columns of vertical text) and the

@@ -50,11 +50,11 @@ TEST(StrokeWeight, EachKeepWeightRuleDecidesItsRows) {
         {"few strokes", weightOf(9000, 1.75, 14, 0)},
         {"strokes not thin", weightOf(9000, 2.7, 14, 21)},
         {"characters whole", weightOf(9000, 2.1, 20, 22)},
-        // At the bounds: thin at 0.14 of a whole character, broken at 0.725
-        // of the line's thickness.
-        {nullptr, weightOf(9000, 0.14 * 40, 40, 56)},
-        {"strokes not thin", weightOf(9000, 0.15 * 40, 40, 56)},
-        {"characters whole", weightOf(9000, 0.14 * 40, 40, 55)},
+        // At the bounds: thin at 0.14 of a whole character, broken at 0.71
+        // of the line's thickness (40 of 57 is 0.702, 40 of 56 is 0.714).
+        {nullptr, weightOf(9000, 0.14 * 40, 40, 57)},
+        {"strokes not thin", weightOf(9000, 0.15 * 40, 40, 57)},
+        {"characters whole", weightOf(9000, 0.14 * 40, 40, 56)},
     };
     for (const Row& row : rows) {
         const char* rule = keepWeightRule(row.weight);
