@@ -5,6 +5,7 @@
 #include <cmath>
 #include <utility>
 
+#include "binarise.h"
 #include "connected_components.h"
 #include "inverted_page.h"
 #include "inverted_regions.h"
@@ -36,7 +37,19 @@ OrientedPage orientPage(InkImage ink, const OrientSwitches& switches) {
     out.slope = switches.straighten ? estimateSkew(ink) : 0;
     if (std::fabs(out.slope) > kMaxShearSlope) {
         out.rotated = true;
-        out.rotation = rotateInk(ink, out.slope);
+        if (switches.grey != nullptr) {
+            // Turned in grey and binarised as the page was; then turned dark
+            // on light again as the page's ink was.
+            const GreyView& grey = *switches.grey;
+            out.rotation = turnOfPage(ink.width, ink.height, out.slope);
+            ink = InkImage{};
+            const GreyImage turned = rotateGrey(grey, out.vertical, out.slope, paperGrey(grey));
+            out.rotation.ink = binarisePage(turned, switches.threshold).ink;
+            if (out.inverted || switches.inverted) invertInk(&out.rotation.ink);
+            if (switches.findInverted || switches.inversionTakenOut) invertDarkRegions(&out.rotation.ink);
+        } else {
+            out.rotation = rotateInk(ink, out.slope);
+        }
         ink = std::move(out.rotation.ink);
         out.rotation.ink.width = ink.width;  // kept for toPage: the turned page's size
         out.rotation.ink.height = ink.height;

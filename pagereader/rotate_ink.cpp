@@ -35,18 +35,23 @@ Box RotatedInk::toPage(const Box& box) const {
                clip(std::ceil(y1), pageHeight)};
 }
 
-RotatedInk rotateInk(const InkImage& ink, double slope) {
+RotatedInk turnOfPage(int32_t width, int32_t height, double slope) {
     RotatedInk out;
     const double angle = std::atan(slope);
     out.cosine = std::cos(angle);
     out.sine = std::sin(angle);
-    out.pageWidth = ink.width;
-    out.pageHeight = ink.height;
+    out.pageWidth = width;
+    out.pageHeight = height;
     const double c = out.cosine;
     const double s = std::fabs(out.sine);
-    out.ink.width = static_cast<int32_t>(std::ceil(ink.width * c + ink.height * s));
-    out.ink.height = static_cast<int32_t>(std::ceil(ink.width * s + ink.height * c));
+    out.ink.width = static_cast<int32_t>(std::ceil(width * c + height * s));
+    out.ink.height = static_cast<int32_t>(std::ceil(width * s + height * c));
     out.ink.pixels.assign(static_cast<size_t>(out.ink.width) * out.ink.height, 0);
+    return out;
+}
+
+RotatedInk rotateInk(const InkImage& ink, double slope) {
+    RotatedInk out = turnOfPage(ink.width, ink.height, slope);
     for (int32_t v = 0; v < out.ink.height; ++v) {
         // The page point under the centre of (0, v); each step right moves it by (cos, sin).
         const double du = 0.5 - out.ink.width / 2.0;

@@ -24,6 +24,10 @@ struct RotatedInk {
     Box toPage(const Box& box) const;
 };
 
+// The turn of a `width` x `height` page by `slope`: its angle and the turned
+// page's size, `ink` sized but empty (all ground).
+RotatedInk turnOfPage(int32_t width, int32_t height, double slope);
+
 // `ink` turned so that lines falling by `slope` rows per column become rows.
 RotatedInk rotateInk(const InkImage& ink, double slope);
 
