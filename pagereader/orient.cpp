@@ -12,6 +12,12 @@
 #include "writing_direction.h"
 
 namespace nokari::page {
+namespace {
+
+// Paper kept around the ink when the grey page is turned (pixels).
+constexpr int32_t kTurnMargin = 8;
+
+}  // namespace
 
 Box OrientedPage::toPage(const Box& box) const {
     const Box straight = rotated ? rotation.toPage(box) : slope != 0 ? shear.unshear(box, uprightHeight) : box;
@@ -39,20 +45,24 @@ OrientedPage orientPage(InkImage ink, const OrientSwitches& switches) {
         out.rotated = true;
         if (switches.grey != nullptr) {
             // Turned in grey and binarised as the page was; then turned dark
-            // on light again as the page's ink was.
+            // on light again as the page's ink was. Only the part that
+            // holds the ink, and a margin for the binarisation, is turned.
             const GreyView& grey = *switches.grey;
-            out.rotation = turnOfPage(ink.width, ink.height, out.slope);
-            ink = InkImage{};
-            const GreyImage turned = rotateGrey(grey, out.vertical, out.slope, paperGrey(grey));
-            out.rotation.ink = binarisePage(turned, switches.threshold).ink;
+            const Box bounds = inkBounds(ink);
+            const Box keep{std::max(0, bounds.left - kTurnMargin), std::max(0, bounds.top - kTurnMargin),
+                           std::min(ink.width, bounds.right + kTurnMargin),
+                           std::min(ink.height, bounds.bottom + kTurnMargin)};
+            TurnedGrey turned = rotateGrey(grey, out.vertical, out.slope, keep, paperGrey(grey));
+            out.rotation = std::move(turned.turn);
+            out.rotation.ink = binarisePage(turned.grey, switches.threshold).ink;
+            turned.grey = GreyImage{};
             if (out.inverted || switches.inverted) invertInk(&out.rotation.ink);
             if (switches.findInverted || switches.inversionTakenOut) invertDarkRegions(&out.rotation.ink);
-        } else {
-            out.rotation = rotateInk(ink, out.slope);
         }
+        // Without the grey page, or when its turn binarised to nothing, the ink is turned.
+        if (switches.grey == nullptr || out.rotation.ink.pixels.empty()) out.rotation = rotateInk(ink, out.slope);
         ink = std::move(out.rotation.ink);
-        out.rotation.ink.width = ink.width;  // kept for toPage: the turned page's size
-        out.rotation.ink.height = ink.height;
+        out.rotation.ink = InkImage{};
     } else if (out.slope != 0) {
         out.shear = shearColumns(ink, out.slope);
         ink = std::move(out.shear.ink);

@@ -6,12 +6,14 @@
 // edge and thins or breaks strokes one pixel wide. Where the grey page is
 // at hand, it is turned instead, each pixel interpolated bilinearly from
 // the four page pixels around its centre, and binarised afterwards: edges
-// stay straight and strokes keep their width. The turn's geometry is the
-// ink turn's (turnOfPage), so boxes map back the same way.
+// stay straight and strokes keep their width. Only the part of the turned
+// page that holds the page's ink is made. The turn's geometry is the ink
+// turn's (turnOfPage), so boxes map back the same way.
 #ifndef NOKARI_PAGEREADER_ROTATE_GREY_H
 #define NOKARI_PAGEREADER_ROTATE_GREY_H
 
 #include "page_types.h"
+#include "rotate_ink.h"
 
 namespace nokari::page {
 
@@ -19,11 +21,20 @@ namespace nokari::page {
 // light on dark, the dark ground's).
 uint8_t paperGrey(const GreyView& grey);
 
+// The smallest box holding all of the ink, empty when there is none.
+Box inkBounds(const InkImage& ink);
+
+struct TurnedGrey {
+    GreyImage grey;   // the part `turn.left, turn.top` onwards of the whole turned page
+    RotatedInk turn;  // the geometry; its ink has no pixels, sized as `grey`
+};
+
 // `grey` (read transposed when `transposed`: the frame of vertical text)
-// turned so that lines falling by `slope` rows per column become rows, as
-// large as turnOfPage(width, height, slope) makes it. What lies outside the
+// turned so that lines falling by `slope` rows per column become rows: of
+// the whole turned page (turnOfPage) the part that holds the box `keep` of
+// the page (in the turn's frame; empty: all of it). What lies outside the
 // page takes the level `outside`.
-GreyImage rotateGrey(const GreyView& grey, bool transposed, double slope, uint8_t outside);
+TurnedGrey rotateGrey(const GreyView& grey, bool transposed, double slope, const Box& keep, uint8_t outside);
 
 }  // namespace nokari::page
 
