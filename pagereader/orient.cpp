@@ -52,16 +52,23 @@ OrientedPage orientPage(InkImage ink, const OrientSwitches& switches) {
             const Box keep{std::max(0, bounds.left - kTurnMargin), std::max(0, bounds.top - kTurnMargin),
                            std::min(ink.width, bounds.right + kTurnMargin),
                            std::min(ink.height, bounds.bottom + kTurnMargin)};
+            ink = InkImage{};
             TurnedGrey turned = rotateGrey(grey, out.vertical, out.slope, keep, paperGrey(grey));
             out.rotation = std::move(turned.turn);
-            out.rotation.ink = binarisePage(turned.grey, switches.threshold).ink;
+            ink = binarisePage(turned.grey, switches.threshold).ink;
             turned.grey = GreyImage{};
-            if (out.inverted || switches.inverted) invertInk(&out.rotation.ink);
-            if (switches.findInverted || switches.inversionTakenOut) invertDarkRegions(&out.rotation.ink);
+            if (ink.pixels.empty()) {  // one grey level: all ground
+                ink.width = out.rotation.ink.width;
+                ink.height = out.rotation.ink.height;
+                ink.pixels.assign(static_cast<size_t>(ink.width) * ink.height, 0);
+            } else {
+                if (out.inverted || switches.inverted) invertInk(&ink);
+                if (switches.findInverted || switches.inversionTakenOut) invertDarkRegions(&ink);
+            }
+        } else {
+            out.rotation = rotateInk(ink, out.slope);
+            ink = std::move(out.rotation.ink);
         }
-        // Without the grey page, or when its turn binarised to nothing, the ink is turned.
-        if (switches.grey == nullptr || out.rotation.ink.pixels.empty()) out.rotation = rotateInk(ink, out.slope);
-        ink = std::move(out.rotation.ink);
         out.rotation.ink = InkImage{};
     } else if (out.slope != 0) {
         out.shear = shearColumns(ink, out.slope);

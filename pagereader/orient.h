@@ -50,7 +50,8 @@ struct OrientSwitches {
     bool inverted = false;
 };
 
-// Takes the binarised page over: at most two page images are held at a time.
+// Takes the binarised page over: at most two page images are held at a time
+// (three while a turned grey page with uneven paper is binarised again).
 OrientedPage orientPage(InkImage ink, const OrientSwitches& switches);
 
 // The first step of orientPage alone: a light-on-dark page, and dark

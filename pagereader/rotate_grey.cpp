@@ -143,10 +143,12 @@ TurnedGrey rotateGrey(const GreyView& grey, bool transposed, double slope, const
     std::vector<int64_t> rowX(static_cast<size_t>(out.height));
     std::vector<int64_t> rowY(static_cast<size_t>(out.height));
     for (int32_t v = 0; v < out.height; ++v) {
-        const double du = turn.left + 0.5 - turn.width / 2.0;
+        // From the whole turned page's first column, so that a part reads
+        // each pixel exactly as the whole turn does.
+        const double du = 0.5 - turn.width / 2.0;
         const double dv = turn.top + v + 0.5 - turn.height / 2.0;
-        rowX[static_cast<size_t>(v)] = fixed(width / 2.0 + du * turn.cosine - dv * turn.sine + 0.5);
-        rowY[static_cast<size_t>(v)] = fixed(height / 2.0 + du * turn.sine + dv * turn.cosine + 0.5);
+        rowX[static_cast<size_t>(v)] = fixed(width / 2.0 + du * turn.cosine - dv * turn.sine + 0.5) + turn.left * stepX;
+        rowY[static_cast<size_t>(v)] = fixed(height / 2.0 + du * turn.sine + dv * turn.cosine + 0.5) + turn.left * stepY;
     }
     // Square tiles of the turned page at a time: the page pixels a tile
     // reads lie close together too, whichever way the page is read.
