@@ -4,9 +4,14 @@
 // Turning the binarised ink (rotate_ink.h) takes each pixel from the page
 // pixel under its centre, which leaves stair steps along every slanted
 // edge and thins or breaks strokes one pixel wide. Where the grey page is
-// at hand, it is turned instead, each pixel interpolated bilinearly from
-// the four page pixels around its centre, and binarised afterwards: edges
-// stay straight and strokes keep their width. Only the part of the turned
+// at hand, it is turned instead and binarised afterwards: edges stay
+// straight and strokes keep their width. Each pixel is the cubic
+// (Catmull-Rom) interpolation of the 4 x 4 page pixels around its centre,
+// which blurs less than the linear one of the nearest four: the page was
+// often turned once already, by a linear turn of its own (a scan laid
+// askew), and a second linear turn runs the close strokes of a small kanji
+// together (置 read as 買). Between four pixels of one level the level
+// itself is taken, as a linear turn gives it. Only the part of the turned
 // page that holds the page's ink is made. The turn's geometry is the ink
 // turn's (turnOfPage), so boxes map back the same way.
 #ifndef NOKARI_PAGEREADER_ROTATE_GREY_H

@@ -95,10 +95,18 @@ GreyImage shadedPage(int32_t width, int32_t height) {
     return grey;
 }
 
-TEST(RotateGrey, EachPixelIsTheBilinearLevelUnderItsCentre) {
+TEST(RotateGrey, EachPixelIsTheCubicLevelUnderItsCentre) {
     // The same turn in double precision: the page point under each turned
-    // pixel's centre, its four neighbours weighted, outside the page 255.
+    // pixel's centre, its 4 x 4 neighbours weighted by Catmull-Rom's cubic,
+    // outside the page 255; where the four nearest are one level, that level.
     const GreyImage grey = shadedPage(90, 70);
+    auto weight = [](double t) {
+        t = std::fabs(t);
+        return t <= 1 ? (1.5 * t - 2.5) * t * t + 1 : t < 2 ? ((-0.5 * t + 2.5) * t - 4) * t + 2 : 0.0;
+    };
+    auto at = [&](int32_t px, int32_t py) -> int32_t {
+        return px >= 0 && py >= 0 && px < grey.width && py < grey.height ? grey.at(px, py) : 255;
+    };
     for (const double slope : {0.27, -0.14, 0.06}) {
         const TurnedGrey turned = rotateGrey(grey, false, slope, Box{}, 255);
         const RotatedInk& t = turned.turn;
@@ -111,22 +119,19 @@ TEST(RotateGrey, EachPixelIsTheBilinearLevelUnderItsCentre) {
                 const double dv = v + 0.5 - t.height / 2.0;
                 const double x = grey.width / 2.0 + du * t.cosine - dv * t.sine - 0.5;
                 const double y = grey.height / 2.0 + du * t.sine + dv * t.cosine - 0.5;
-                const double fx = std::floor(x);
-                const double fy = std::floor(y);
+                const auto fx = static_cast<int32_t>(std::floor(x));
+                const auto fy = static_cast<int32_t>(std::floor(y));
                 double level = 0;
-                for (int32_t j = 0; j < 2; ++j) {
-                    for (int32_t i = 0; i < 2; ++i) {
-                        const auto px = static_cast<int32_t>(fx) + i;
-                        const auto py = static_cast<int32_t>(fy) + j;
-                        const double w = (i ? x - fx : 1 - (x - fx)) * (j ? y - fy : 1 - (y - fy));
-                        const bool inside = px >= 0 && py >= 0 && px < grey.width && py < grey.height;
-                        level += w * (inside ? grey.at(px, py) : 255);
-                    }
+                for (int32_t j = -1; j <= 2; ++j) {
+                    for (int32_t i = -1; i <= 2; ++i) level += weight(x - fx - i) * weight(y - fy - j) * at(fx + i, fy + j);
                 }
-                worst = std::max(worst, std::abs(turned.grey.at(u, v) - static_cast<int32_t>(std::lround(level))));
+                const int32_t nearest = at(fx, fy);
+                if (nearest == at(fx + 1, fy) && nearest == at(fx, fy + 1) && nearest == at(fx + 1, fy + 1)) level = nearest;
+                const auto want = static_cast<int32_t>(std::clamp(std::lround(level), 0L, 255L));
+                worst = std::max(worst, std::abs(turned.grey.at(u, v) - want));
             }
         }
-        EXPECT_LE(worst, 2) << slope;  // weights in 1/256ths
+        EXPECT_LE(worst, 3) << slope;  // positions in 1/256ths, weights in 1/1024ths
     }
 }
 
