@@ -7,12 +7,14 @@
 // Vertical text is read as the horizontal text of the transposed page, and
 // a page scanned at an angle is straightened, by moving each column up or
 // down at small angles (deskew.h), by turning the ink at larger ones
-// (rotate_ink.h), unless that is switched off. Boxes found on the oriented
+// (rotate_ink.h; the grey page when there is one, rotate_grey.h), unless
+// that is switched off. Boxes found on the oriented
 // ink are mapped back to the page with toPage.
 #ifndef NOKARI_PAGEREADER_ORIENT_H
 #define NOKARI_PAGEREADER_ORIENT_H
 
 #include "deskew.h"
+#include "rotate_grey.h"
 #include "rotate_ink.h"
 #include "page_types.h"
 
@@ -38,9 +40,18 @@ struct OrientSwitches {
     bool findDirection = false;  // tell the direction by the layout (writing_direction.h)
     bool findInverted = true;    // look for a light-on-dark page and regions (inverted_page.h, inverted_regions.h)
     bool straighten = true;      // look for skew and take it out (deskew.h)
+    // The grey page the ink was binarised from (at `threshold`, -1: Otsu's),
+    // or null: a page turned far is then turned in grey and binarised again
+    // (rotate_grey.h). When the inversion was taken out before orientPage
+    // (`inversionTakenOut`), `inverted` tells whether the page was light on dark.
+    const GreyView* grey = nullptr;
+    int32_t threshold = -1;
+    bool inversionTakenOut = false;
+    bool inverted = false;
 };
 
-// Takes the binarised page over: at most two page images are held at a time.
+// Takes the binarised page over: at most two page images are held at a time
+// (three while a turned grey page with uneven paper is binarised again).
 OrientedPage orientPage(InkImage ink, const OrientSwitches& switches);
 
 // The first step of orientPage alone: a light-on-dark page, and dark

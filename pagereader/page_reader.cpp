@@ -25,7 +25,8 @@ constexpr size_t kContextCarried = 4;
 
 }  // namespace
 
-int32_t readInkPage(InkImage ink, const ReadOptions& options, CharRecogniser& recogniser, ReadPage* page) {
+int32_t readInkPage(InkImage ink, const ReadOptions& options, CharRecogniser& recogniser, ReadPage* page,
+                    const GreyView* grey) {
     const int32_t sizeStatus = checkPageSize(ink.width, ink.height);
     if (sizeStatus != kPageOk) return sizeStatus;
     page->width = ink.width;
@@ -40,10 +41,17 @@ int32_t readInkPage(InkImage ink, const ReadOptions& options, CharRecogniser& re
     switches.findDirection = options.findDirection;
     switches.findInverted = options.findInverted;
     switches.straighten = options.straighten;
+    switches.grey = grey;
+    switches.threshold = options.threshold;
     if (options.findDirection) {
         // Told on the ink as printed, dark on light; a page that mixes both
         // directions is read region by region.
-        if (options.findInverted) takeOutInversion(&ink, nullptr);
+        if (options.findInverted) {
+            OrientedPage inversion;
+            takeOutInversion(&ink, &inversion);
+            switches.inversionTakenOut = true;
+            switches.inverted = inversion.inverted;
+        }
         const DirectionRegions found = findDirectionRegions(ink);
         if (found.mixed) return readRegions(ink, found, options, recogniser, page);
         switches.vertical = found.vertical;
@@ -127,7 +135,7 @@ int32_t readGreyPage(const GreyView& grey, const ReadOptions& options, CharRecog
     page->vertical = options.vertical;
     if (binarised.threshold < 0) return kPageBlank;
     int32_t quarters = 0;
-    const int32_t status = readPageAnyTurn(std::move(binarised.ink), options, recogniser, page, &quarters);
+    const int32_t status = readPageAnyTurn(std::move(binarised.ink), options, recogniser, page, &quarters, &grey);
     page->quarterTurns = quarters;
     page->threshold = binarised.threshold;
     return status;

@@ -38,8 +38,11 @@ struct ReadOptions {
 // Reads a binarised page. Answers kPageOk, kPageBlank, kPageTooLarge,
 // kPageOnlyRules, kPageAllInk, kPageFragmented or the recogniser's failing
 // status (the page is then incomplete). The ink is taken over, so that the
-// reader can free it once straightened.
-int32_t readInkPage(InkImage ink, const ReadOptions& options, CharRecogniser& recogniser, ReadPage* page);
+// reader can free it once straightened. `grey`, when not null, is the page
+// the ink was binarised from (at options.threshold): a page laid far askew
+// is then turned in grey (rotate_grey.h).
+int32_t readInkPage(InkImage ink, const ReadOptions& options, CharRecogniser& recogniser, ReadPage* page,
+                    const GreyView* grey = nullptr);
 
 // Binarises and reads a grey page (see readInkPage), in place.
 int32_t readGreyPage(const GreyView& grey, const ReadOptions& options, CharRecogniser& recogniser, ReadPage* page);

@@ -117,11 +117,11 @@ std::vector<const char*> textRuleNames() {
 bool turnReadsBetter(double upright, double turned) { return turned <= upright - kTurnMargin; }
 
 int32_t readPageAnyTurn(InkImage ink, const ReadOptions& options, CharRecogniser& recogniser, ReadPage* page,
-                        int32_t* quarters) {
+                        int32_t* quarters, const GreyView* grey) {
     if (quarters != nullptr) *quarters = 0;
-    if (!options.findTurn) return readInkPage(std::move(ink), options, recogniser, page);
+    if (!options.findTurn) return readInkPage(std::move(ink), options, recogniser, page, grey);
     const InkImage kept = ink;
-    const int32_t status = readInkPage(std::move(ink), options, recogniser, page);
+    const int32_t status = readInkPage(std::move(ink), options, recogniser, page, grey);
     if (status != kPageOk) return status;
     const ReadingLook upright = lookOf(*page, options.context);
     if (looksLikeText(upright)) return status;

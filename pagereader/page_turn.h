@@ -85,9 +85,10 @@ Box boxBeforeTurn(const Box& box, int32_t quarters, int32_t turnedWidth, int32_t
 
 // Reads the page (readInkPage), and when its reading does not look like
 // text also turned (see above); `*quarters`, when not null, receives the
-// clockwise quarter turns that made the page upright.
+// clockwise quarter turns that made the page upright. `grey` (may be null)
+// is the page the ink was binarised from, for the upright reading.
 int32_t readPageAnyTurn(InkImage ink, const ReadOptions& options, CharRecogniser& recogniser, ReadPage* page,
-                        int32_t* quarters);
+                        int32_t* quarters, const GreyView* grey = nullptr);
 
 }  // namespace nokari::page
 

@@ -12,8 +12,8 @@ Box RotatedInk::toPage(const Box& box) const {
     // A turned pixel (u, v) shows the page at
     //   x = pageWidth / 2 + (u - width / 2) cos - (v - height / 2) sin,
     //   y = pageHeight / 2 + (u - width / 2) sin + (v - height / 2) cos.
-    const double du[2] = {box.left - ink.width / 2.0, box.right - ink.width / 2.0};
-    const double dv[2] = {box.top - ink.height / 2.0, box.bottom - ink.height / 2.0};
+    const double du[2] = {box.left + left - width / 2.0, box.right + left - width / 2.0};
+    const double dv[2] = {box.top + top - height / 2.0, box.bottom + top - height / 2.0};
     double x0 = 1e18;
     double y0 = 1e18;
     double x1 = -1e18;
@@ -35,17 +35,47 @@ Box RotatedInk::toPage(const Box& box) const {
                clip(std::ceil(y1), pageHeight)};
 }
 
-RotatedInk rotateInk(const InkImage& ink, double slope) {
+Box RotatedInk::fromPage(const Box& box) const {
+    if (box.empty()) return box;
+    // The inverse of toPage's mapping.
+    const double dx[2] = {box.left - pageWidth / 2.0, box.right - pageWidth / 2.0};
+    const double dy[2] = {box.top - pageHeight / 2.0, box.bottom - pageHeight / 2.0};
+    double u0 = 1e18;
+    double v0 = 1e18;
+    double u1 = -1e18;
+    double v1 = -1e18;
+    for (const double x : dx) {
+        for (const double y : dy) {
+            const double u = width / 2.0 + x * cosine + y * sine;
+            const double v = height / 2.0 - x * sine + y * cosine;
+            u0 = std::min(u0, u);
+            u1 = std::max(u1, u);
+            v0 = std::min(v0, v);
+            v1 = std::max(v1, v);
+        }
+    }
+    return Box{static_cast<int32_t>(std::floor(u0)), static_cast<int32_t>(std::floor(v0)),
+               static_cast<int32_t>(std::ceil(u1)), static_cast<int32_t>(std::ceil(v1))};
+}
+
+RotatedInk turnOfPage(int32_t width, int32_t height, double slope) {
     RotatedInk out;
     const double angle = std::atan(slope);
     out.cosine = std::cos(angle);
     out.sine = std::sin(angle);
-    out.pageWidth = ink.width;
-    out.pageHeight = ink.height;
+    out.pageWidth = width;
+    out.pageHeight = height;
     const double c = out.cosine;
     const double s = std::fabs(out.sine);
-    out.ink.width = static_cast<int32_t>(std::ceil(ink.width * c + ink.height * s));
-    out.ink.height = static_cast<int32_t>(std::ceil(ink.width * s + ink.height * c));
+    out.ink.width = static_cast<int32_t>(std::ceil(width * c + height * s));
+    out.ink.height = static_cast<int32_t>(std::ceil(width * s + height * c));
+    out.width = out.ink.width;
+    out.height = out.ink.height;
+    return out;
+}
+
+RotatedInk rotateInk(const InkImage& ink, double slope) {
+    RotatedInk out = turnOfPage(ink.width, ink.height, slope);
     out.ink.pixels.assign(static_cast<size_t>(out.ink.width) * out.ink.height, 0);
     for (int32_t v = 0; v < out.ink.height; ++v) {
         // The page point under the centre of (0, v); each step right moves it by (cos, sin).

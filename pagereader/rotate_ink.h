@@ -19,10 +19,23 @@ struct RotatedInk {
     double sine = 0;
     int32_t pageWidth = 0;
     int32_t pageHeight = 0;
+    // The whole turned page's size, and where `ink` lies in it (all of it
+    // unless cut to the page's ink, rotate_grey.h).
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t left = 0;
+    int32_t top = 0;
     // The smallest box of the page that holds the box `box` of the turned
     // ink, clipped to the page.
     Box toPage(const Box& box) const;
+    // The smallest box of the whole turned page that holds the box `box` of
+    // the page (unclipped).
+    Box fromPage(const Box& box) const;
 };
+
+// The turn of a `width` x `height` page by `slope`: its angle and the turned
+// page's size, `ink` sized as the whole turned page but without pixels.
+RotatedInk turnOfPage(int32_t width, int32_t height, double slope);
 
 // `ink` turned so that lines falling by `slope` rows per column become rows.
 RotatedInk rotateInk(const InkImage& ink, double slope);

@@ -779,6 +779,53 @@ TEST_F(CliFormats, PagesLaidAskewAreStraightenedAndTheSwitchKeepsThemAsTheyAre) 
     }
 }
 
+// Small Mincho, with hairlines a pixel wide and kanji of many close
+// strokes, laid 8 and 15 degrees askew (turned in grey, linearly, as a
+// scan is) reads as it does upright: the page is turned back in grey and
+// binarised afterwards. Turned as ink, by nearest neighbour, its strokes
+// broke and joined (置 read as 匿 or 蹟).
+TEST_F(CliFormats, SmallMinchoLaidFarAskewReadsAsUpright) {
+    const char* font = "/usr/share/fonts/opentype/ipafont-mincho/ipam.ttf";
+    struct stat info {};
+    if (stat(font, &info) != 0) GTEST_SKIP() << "IPA Mincho not installed";
+    const std::vector<std::string> lines = {"設定を置き換えるには、次のコマンドを実行します。",
+                                            "パッケージのバージョンとサーバーの位置を確認する。",
+                                            "データベースのユーザー名を書き換え、量を測ります。",
+                                            "装置の設置場所は、テーブルの上に置いてください。"};
+    std::vector<std::u32string> drawn;
+    std::string text;
+    for (const std::string& line : lines) {
+        drawn.push_back(nokari::page::utf8ToU32(line));
+        text += line + "\n";
+    }
+    for (const bool vertical : {false, true}) {
+        nokari::page::RenderOptions options;
+        options.fontPath = font;
+        options.pixelSize = 24;
+        options.spacing = 1;
+        options.lineGap = 14;
+        options.vertical = vertical;
+        nokari::page::RenderedPage page;
+        std::string error;
+        ASSERT_TRUE(nokari::page::renderText(drawn, options, &page, &error)) << error;
+        const std::string upright = dir_ + "/mincho.png";
+        ASSERT_TRUE(nokari::page::writeGreyPng(page.image, upright, &error)) << error;
+        std::vector<std::string> args = {"read", upright};
+        if (vertical) args.push_back("--vertical");
+        const std::string want = run(args).out;
+        ASSERT_EQ(want, text) << "upright";
+        for (const double degrees : {8.0, -8.0, 15.0, -15.0}) {
+            const std::string path = dir_ + "/mincho-askew.png";
+            ASSERT_TRUE(nokari::page::writeGreyPng(skewed(page.image, degrees).image, path, &error)) << error;
+            args[1] = path;
+            const Outcome on = run(args);
+            ASSERT_EQ(on.exitCode, 0) << on.err;
+            EXPECT_EQ(differences(want, on.out), 0u) << (vertical ? "vertical, " : "horizontal, ") << degrees
+                                                      << " degrees:\n" << on.out << "upright:\n" << want;
+        }
+    }
+}
+
 TEST_F(CliFormats, TheDirectionIsToldByTheLayoutWhenAskedAndOtherwiseAsGiven) {
     struct Case {
         const char* name;
