@@ -25,6 +25,13 @@ constexpr size_t kContextCarried = 4;
 }  // namespace
 
 int32_t readInkPage(InkImage ink, const ReadOptions& options, CharRecogniser& recogniser, ReadPage* page) {
+    bool stopped = false;
+    return readInkPageWhile(std::move(ink), options, recogniser, page, nullptr, &stopped);
+}
+
+int32_t readInkPageWhile(InkImage ink, const ReadOptions& options, CharRecogniser& recogniser, ReadPage* page,
+                         const std::function<bool(const ReadPage&)>& keepReading, bool* stopped) {
+    *stopped = false;
     const int32_t sizeStatus = checkPageSize(ink.width, ink.height);
     if (sizeStatus != kPageOk) return sizeStatus;
     page->width = ink.width;
@@ -94,6 +101,10 @@ int32_t readInkPage(InkImage ink, const ReadOptions& options, CharRecogniser& re
             before.push_back(chars[k].code);
         }
         beforeBlock = lines.blockOfLine[l];
+        if (keepReading && !keepReading(*page)) {
+            *stopped = true;
+            return kPageOk;
+        }
     }
     const std::vector<int32_t> rubyOf = findRuby(rubyCandidates, vertical);
     for (size_t l = 0; l < page->lines.size(); ++l) page->lines[l].rubyOf = rubyOf[l];

@@ -9,6 +9,7 @@
 #define NOKARI_PAGEREADER_PAGE_READER_H
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,12 @@ struct ReadOptions {
 // status (the page is then incomplete). The ink is taken over, so that the
 // reader can free it once straightened.
 int32_t readInkPage(InkImage ink, const ReadOptions& options, CharRecogniser& recogniser, ReadPage* page);
+
+// readInkPage that asks `keepReading` after each line it reads whether to go
+// on; when it says no, the reading ends there (no ruby is looked for) and
+// `*stopped` is set. A page read by regions is read to the end.
+int32_t readInkPageWhile(InkImage ink, const ReadOptions& options, CharRecogniser& recogniser, ReadPage* page,
+                         const std::function<bool(const ReadPage&)>& keepReading, bool* stopped);
 
 // Binarises and reads a grey page (see readInkPage), in place.
 int32_t readGreyPage(const GreyView& grey, const ReadOptions& options, CharRecogniser& recogniser, ReadPage* page);
