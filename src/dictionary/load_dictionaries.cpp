@@ -62,10 +62,7 @@ void decode32(void* block, std::size_t count) {
 // it: the read would otherwise fault them in one by one, which for the
 // megabytes of the dictionaries costs more than the copy. A block whose
 // first page is already there (heap memory used before, as on a second
-// load) is left alone. The block is offered huge pages first: the 6 MB of
-// eigenvectors are then mapped (and later freed) two megabytes at a time,
-// about a millisecond less a load. Only hints: the contents are the read's
-// either way.
+// load) is left alone. Only a hint: the contents are the read's either way.
 void prefault(void* block, std::size_t bytes) {
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)
     constexpr std::uintptr_t kPage = 4096;
@@ -75,9 +72,6 @@ void prefault(void* block, std::size_t bytes) {
     const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(block) + bytes) & ~(kPage - 1);
     unsigned char resident = 0;
     if (end > begin && mincore(reinterpret_cast<void*>(begin), kPage, &resident) == 0 && (resident & 1) == 0) {
-#if defined(MADV_HUGEPAGE)
-        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#endif
         madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
     }
 #else
