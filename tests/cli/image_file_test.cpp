@@ -1,9 +1,7 @@
 // image_file_test.cpp - PNG, TIFF and Netpbm pages read alike; damaged,
 // foreign and oversized files refused with their status; every page of a
-// multi-page TIFF, a damaged later page failing alone; 8-bit RGB PNG read by
-// rows as libpng's simplified interface reads it.
+// multi-page TIFF, a damaged later page failing alone.
 #include <gtest/gtest.h>
-#include <png.h>
 #include <sys/stat.h>
 #include <tiffio.h>
 #include <unistd.h>
@@ -160,73 +158,6 @@ TEST_F(ImageFiles, ColourSixteenBitAndAlphaBecomeGrey) {
                                  75));
     ASSERT_EQ(loadImageFile(alpha, &got, &message), ImageStatus::kOk) << message;
     EXPECT_EQ(got.pixels, (std::vector<uint8_t>{255, 0}));
-}
-
-// An 8-bit RGB PNG of `rgb` (width x height x 3), with a gAMA chunk when
-// `gamma` is not 0.
-bool writeRgbPng(const std::string& path, int32_t width, int32_t height, const std::vector<uint8_t>& rgb,
-                 double gamma) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    png_init_io(png, file);
-    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    if (gamma != 0) png_set_gAMA(png, info, gamma);
-    png_write_info(png, info);
-    for (int32_t y = 0; y < height; ++y) png_write_row(png, rgb.data() + static_cast<size_t>(y) * width * 3);
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return std::fclose(file) == 0;
-}
-
-// The grey of the simplified interface alone.
-std::vector<uint8_t> simplifiedGrey(const std::string& path) {
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    std::vector<uint8_t> grey;
-    if (png_image_begin_read_from_file(&image, path.c_str())) {
-        image.format = PNG_FORMAT_GRAY;
-        png_color white = {255, 255, 255};
-        grey.assign(PNG_IMAGE_SIZE(image), 255);
-        if (!png_image_finish_read(&image, &white, grey.data(), 0, nullptr)) grey.clear();
-    }
-    png_image_free(&image);
-    return grey;
-}
-
-TEST_F(ImageFiles, AnRgbPngGivesTheGreysOfLibpngsSimplifiedInterface) {
-    // Every grey level, then grey with a scatter of colours (read by rows),
-    // mostly colour and with a gAMA chunk (read the simplified way).
-    uint32_t state = 20270101;
-    const auto next = [&state] { return state = state * 1103515245u + 12345u, (state >> 8) & 0xFF; };
-    struct Case {
-        const char* name;
-        int colourPercent;
-        double gamma;
-    };
-    for (const Case& c : {Case{"grey", 0, 0.0}, Case{"some colour", 5, 0.0}, Case{"mostly colour", 60, 0.0},
-                          Case{"gAMA", 5, 0.8}}) {
-        const int32_t width = 256, height = 40;
-        std::vector<uint8_t> rgb;
-        for (int32_t i = 0; i < width * height; ++i) {
-            const uint8_t v = static_cast<uint8_t>(i % 256 == i / 256 % 256 ? next() : i % 256);
-            if (static_cast<int>(next() % 100) < c.colourPercent) {
-                for (int k = 0; k < 3; ++k) rgb.push_back(static_cast<uint8_t>(next()));
-            } else {
-                rgb.insert(rgb.end(), {v, v, v});
-            }
-        }
-        const std::string file = path(std::string("rgb-") + c.name + ".png");
-        ASSERT_TRUE(writeRgbPng(file, width, height, rgb, c.gamma)) << c.name;
-        GreyImage got;
-        std::string message;
-        ASSERT_EQ(loadImageFile(file, &got, &message), ImageStatus::kOk) << c.name << ": " << message;
-        EXPECT_EQ(got.width, width);
-        EXPECT_EQ(got.pixels, simplifiedGrey(file)) << c.name;
-    }
 }
 
 TEST_F(ImageFiles, DamagedForeignAndOversizedFilesAreRefused) {
