@@ -49,7 +49,10 @@
  *   NOKARI_IMAGE_CANNOT_OPEN     40  the image file is missing or unreadable
  *   NOKARI_IMAGE_MALFORMED       41  truncated or corrupt image data
  *   NOKARI_IMAGE_UNSUPPORTED     42  not PNG, JPEG, TIFF, WebP, PDF or
- *                                    PBM/PGM/PPM/PAM (or an encrypted PDF)
+ *                                    PBM/PGM/PPM/PAM (or an encrypted PDF);
+ *                                    or a PDF in or out without the PDF
+ *                                    module, libnokari_pdf.so, beside this
+ *                                    library or on the loader's path
  *   NOKARI_WRITE_FAILED          43  the output could not be written (the write
  *                                    function refused it, or the file)
  *   NOKARI_FONT_MISSING          44  IPA Gothic, the font of a PDF's text and
@@ -302,7 +305,8 @@ typedef struct NokariPageSource {
 
 /* Starts a document of `format` (NOKARI_FORMAT_*). Answers 0 with
  * *document set, or NOKARI_BAD_ARGUMENT (unknown format, null write or
- * document) or NOKARI_OUT_OF_MEMORY with *document null. */
+ * document), NOKARI_IMAGE_UNSUPPORTED (a PDF without the PDF module) or
+ * NOKARI_OUT_OF_MEMORY with *document null. */
 NOKARI_PAGE_API int32_t nokari_document_begin(int32_t format, NokariWriteFunction write, void* context,
                                               NokariDocument** document);
 
@@ -322,7 +326,8 @@ NOKARI_PAGE_API int32_t nokari_document_end(NokariDocument** document);
  * may be null: the image alone): line boxes blue, character boxes green,
  * orange or red by their confidence (80 and more, 60 and more, less), the
  * recognised character beside the orange and red ones. Answers 0,
- * NOKARI_BAD_ARGUMENT, NOKARI_WRITE_FAILED, NOKARI_FONT_MISSING or
+ * NOKARI_BAD_ARGUMENT, NOKARI_WRITE_FAILED, NOKARI_FONT_MISSING,
+ * NOKARI_IMAGE_UNSUPPORTED (without the PDF module, which draws it) or
  * NOKARI_OUT_OF_MEMORY; `message` (may be null) says why. */
 NOKARI_PAGE_API int32_t nokari_page_write_overlay(const NokariPage* page, const NokariImage* image, const char* path,
                                                   char* message, size_t messageSize);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "page_reader.h"
+#include "pdf_module.h"
 
 namespace nokari::page {
 
@@ -83,7 +84,9 @@ ImageStatus loadImageFile(const std::string& path, int32_t page, const DecodeOpt
         return readTiffFile(path, page, grey, pageCount, message, pagesLimited);
     }
     if (memmem(head, got, "%PDF-", 5) != nullptr) {
-        return readPdfFile(path, page, options, grey, pageCount, message, pagesLimited);
+        const PdfModule* pdf = pdfModule(message);
+        if (pdf == nullptr) return ImageStatus::kUnsupported;
+        return pdf->readPdfFile(path, page, options, grey, pageCount, message, pagesLimited);
     }
     const char* known = nullptr;
     if (got >= 2 && head[0] == 'B' && head[1] == 'M') known = "BMP";

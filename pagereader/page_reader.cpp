@@ -27,6 +27,14 @@ constexpr size_t kContextCarried = 4;
 
 int32_t readInkPage(InkImage ink, const ReadOptions& options, CharRecogniser& recogniser, ReadPage* page,
                     const GreyView* grey) {
+    bool stopped = false;
+    return readInkPageWhile(std::move(ink), options, recogniser, page, nullptr, &stopped, grey);
+}
+
+int32_t readInkPageWhile(InkImage ink, const ReadOptions& options, CharRecogniser& recogniser, ReadPage* page,
+                         const std::function<bool(const ReadPage&)>& keepReading, bool* stopped,
+                         const GreyView* grey) {
+    *stopped = false;
     const int32_t sizeStatus = checkPageSize(ink.width, ink.height);
     if (sizeStatus != kPageOk) return sizeStatus;
     page->width = ink.width;
@@ -119,6 +127,10 @@ int32_t readInkPage(InkImage ink, const ReadOptions& options, CharRecogniser& re
             before.push_back(chars[k].code);
         }
         beforeBlock = lines.blockOfLine[l];
+        if (keepReading && !keepReading(*page)) {
+            *stopped = true;
+            return kPageOk;
+        }
     }
     const std::vector<int32_t> rubyOf = findRuby(rubyCandidates, vertical);
     for (size_t l = 0; l < page->lines.size(); ++l) page->lines[l].rubyOf = rubyOf[l];

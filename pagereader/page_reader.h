@@ -10,6 +10,7 @@
 #define NOKARI_PAGEREADER_PAGE_READER_H
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,13 @@ struct ReadOptions {
 // is then turned in grey (rotate_grey.h).
 int32_t readInkPage(InkImage ink, const ReadOptions& options, CharRecogniser& recogniser, ReadPage* page,
                     const GreyView* grey = nullptr);
+
+// readInkPage that asks `keepReading` after each line it reads whether to go
+// on; when it says no, the reading ends there (no ruby is looked for) and
+// `*stopped` is set. A page read by regions is read to the end.
+int32_t readInkPageWhile(InkImage ink, const ReadOptions& options, CharRecogniser& recogniser, ReadPage* page,
+                         const std::function<bool(const ReadPage&)>& keepReading, bool* stopped,
+                         const GreyView* grey = nullptr);
 
 // Binarises and reads a grey page (see readInkPage), in place.
 int32_t readGreyPage(const GreyView& grey, const ReadOptions& options, CharRecogniser& recogniser, ReadPage* page);

@@ -116,33 +116,46 @@ std::vector<const char*> textRuleNames() {
 
 bool turnReadsBetter(double upright, double turned) { return turned <= upright - kTurnMargin; }
 
-int32_t readPageAnyTurn(InkImage ink, const ReadOptions& options, CharRecogniser& recogniser, ReadPage* page,
-                        int32_t* quarters, const GreyView* grey) {
-    if (quarters != nullptr) *quarters = 0;
-    if (!options.findTurn) return readInkPage(std::move(ink), options, recogniser, page, grey);
-    const InkImage kept = ink;
-    const int32_t status = readInkPage(std::move(ink), options, recogniser, page, grey);
-    if (status != kPageOk) return status;
-    const ReadingLook upright = lookOf(*page, options.context);
-    if (looksLikeText(upright)) return status;
+namespace {
+
+// Whether a turned reading's status only says that turn holds nothing to
+// read (any other failing status is the recogniser's).
+bool nothingToRead(int32_t status) {
+    return status == kPageBlank || status == kPageOnlyRules || status == kPageAllInk || status == kPageFragmented;
+}
+
+// The reading of the page turned by `turn`, its boxes put back on the page
+// as it came (`kept`); the reading order is the turned page's.
+void keepTurned(ReadPage turned, int32_t turn, const InkImage& kept, ReadPage* page, int32_t* quarters) {
+    for (ReadLine& line : turned.lines) {
+        line.box = boxBeforeTurn(line.box, turn, turned.width, turned.height);
+        for (ReadChar& c : line.chars) c.box = boxBeforeTurn(c.box, turn, turned.width, turned.height);
+    }
+    turned.width = kept.width;
+    turned.height = kept.height;
+    turned.threshold = page->threshold;
+    *page = std::move(turned);
+    if (quarters != nullptr) *quarters = turn;
+}
+
+// The choice of the turn from full readings: `*page` is the page as it came,
+// read to the end, which does not look like text (`upright`).
+int32_t chooseTurnInFull(const InkImage& kept, const ReadingLook& upright, const ReadOptions& options,
+                         CharRecogniser& recogniser, ReadPage* page, int32_t* quarters) {
     // The first turn that reads as text; failing that, the best scoring one.
     double best = upright.meanScore;
     int32_t bestTurn = 0;
     ReadPage bestPage;
-    for (const int32_t turn : {2, 1, 3}) {
+    for (const int32_t turn : kTurnOrder) {
         ReadPage turned;
         turned.threshold = page->threshold;
         const int32_t turnedStatus = readInkPage(turnInk(kept, turn), options, recogniser, &turned);
         if (turnedStatus != kPageOk) {
-            if (turnedStatus == kPageBlank || turnedStatus == kPageOnlyRules || turnedStatus == kPageAllInk ||
-                turnedStatus == kPageFragmented) {
-                continue;
-            }
+            if (nothingToRead(turnedStatus)) continue;
             return turnedStatus;  // the recogniser failed
         }
         const ReadingLook look = lookOf(turned, options.context);
         if (looksLikeText(look)) {
-            best = look.meanScore;
             bestTurn = turn;
             bestPage = std::move(turned);
             break;
@@ -153,18 +166,61 @@ int32_t readPageAnyTurn(InkImage ink, const ReadOptions& options, CharRecogniser
             bestPage = std::move(turned);
         }
     }
-    if (bestTurn == 0) return status;
-    // Boxes back on the page as it came; the reading order is the upright page's.
-    for (ReadLine& line : bestPage.lines) {
-        line.box = boxBeforeTurn(line.box, bestTurn, bestPage.width, bestPage.height);
-        for (ReadChar& c : line.chars) c.box = boxBeforeTurn(c.box, bestTurn, bestPage.width, bestPage.height);
-    }
-    bestPage.width = kept.width;
-    bestPage.height = kept.height;
-    bestPage.threshold = page->threshold;
-    *page = std::move(bestPage);
-    if (quarters != nullptr) *quarters = bestTurn;
+    if (bestTurn != 0) keepTurned(std::move(bestPage), bestTurn, kept, page, quarters);
     return kPageOk;
+}
+
+}  // namespace
+
+int32_t readPageAnyTurn(InkImage ink, const ReadOptions& options, CharRecogniser& recogniser, ReadPage* page,
+                        int32_t* quarters, const GreyView* grey) {
+    if (quarters != nullptr) *quarters = 0;
+    if (!options.findTurn) return readInkPage(std::move(ink), options, recogniser, page, grey);
+    const InkImage kept = ink;
+    // Each reading is judged once, when it first holds kTrialCharacters
+    // characters, and ends there when they do not look like text.
+    bool judged = false;
+    const auto trial = [&judged, &options](const ReadPage& read) {
+        if (judged) return true;
+        const ReadingLook look = lookOf(read, options.context);
+        if (look.characters < kTrialCharacters) return true;
+        judged = true;
+        return looksLikeText(look);
+    };
+    bool stopped = false;
+    const int32_t status = readInkPageWhile(std::move(ink), options, recogniser, page, trial, &stopped, grey);
+    if (status != kPageOk) return status;
+    if (!stopped) {
+        const ReadingLook upright = lookOf(*page, options.context);
+        if (looksLikeText(upright)) return status;
+    }
+    // A turn read to the end that looks like text is kept; a turn whose
+    // first lines do not is not read further.
+    for (const int32_t turn : kTurnOrder) {
+        ReadPage turned;
+        turned.threshold = page->threshold;
+        judged = false;
+        bool turnStopped = false;
+        const int32_t turnedStatus =
+            readInkPageWhile(turnInk(kept, turn), options, recogniser, &turned, trial, &turnStopped);
+        if (turnedStatus != kPageOk) {
+            if (nothingToRead(turnedStatus)) continue;
+            return turnedStatus;  // the recogniser failed
+        }
+        if (turnStopped || !looksLikeText(lookOf(turned, options.context))) continue;
+        keepTurned(std::move(turned), turn, kept, page, quarters);
+        return kPageOk;
+    }
+    // No turn reads as text: every turn is read to the end and the choice
+    // made on the full readings, the page as it came read again first when
+    // its trial ended it.
+    if (stopped) {
+        const int32_t again = readInkPage(InkImage(kept), options, recogniser, page, grey);
+        if (again != kPageOk) return again;
+    }
+    const ReadingLook upright = lookOf(*page, options.context);
+    if (looksLikeText(upright)) return kPageOk;
+    return chooseTurnInFull(kept, upright, options, recogniser, page, quarters);
 }
 
 }  // namespace nokari::page

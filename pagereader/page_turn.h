@@ -15,6 +15,12 @@
 // when none does, the reading that scores best on average is kept if it
 // beats the page as it stands by kTurnMargin or more. Boxes are given on
 // the page as it came.
+//
+// A reading is first judged on its first lines, once they hold
+// kTrialCharacters characters: when those do not look like text, the
+// reading ends there and the next turn is tried, so that a turned page is
+// read in full only upright. Only when no turn read to the end looks like
+// text are all of them read in full and the choice above made on them.
 #ifndef NOKARI_PAGEREADER_PAGE_TURN_H
 #define NOKARI_PAGEREADER_PAGE_TURN_H
 
@@ -59,6 +65,12 @@ constexpr int64_t kFewCharacters = 16;
 constexpr double kFewConfidentShare = 0.75;
 constexpr double kMaxRareKanjiShare = 0.15;
 constexpr double kMaxBitsPerChar = 10.0;
+// The characters of a reading's first lines on which it is judged first;
+// about two lines of a page, enough for the rules' shares and means.
+constexpr int64_t kTrialCharacters = 60;
+// The turns tried, in order, as clockwise quarter turns.
+constexpr int32_t kTurnOrder[] = {2, 1, 3};
+
 // How much lower a turned reading that does not look like text either must
 // score on average to be kept.
 constexpr double kTurnMargin = 20.0;

@@ -21,6 +21,7 @@ ROOT = HERE.parent
 # Library file, its place in the build tree.
 LIBRARIES = [
     ("libnokari_page.so", Path("tools/pagereader")),
+    ("libnokari_pdf.so", Path("tools/pagereader")),
     ("libnokari.so", Path("src")),
     ("libventola.so", Path("src/platform")),
 ]

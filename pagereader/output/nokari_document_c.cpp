@@ -6,7 +6,7 @@
 #include "document_writer.h"
 #include "nokari.h"
 #include "nokari_page.h"
-#include "write_overlay.h"
+#include "pdf_module.h"
 
 using namespace nokari::page::output;
 
@@ -51,7 +51,12 @@ extern "C" NOKARI_PAGE_API int32_t nokari_document_begin(int32_t format, NokariW
             case NOKARI_FORMAT_HOCR: made->writer = makeHocrWriter(sink); break;
             case NOKARI_FORMAT_ALTO: made->writer = makeAltoWriter(sink); break;
             case NOKARI_FORMAT_TSV: made->writer = makeTsvWriter(sink); break;
-            case NOKARI_FORMAT_PDF: made->writer = makePdfWriter(sink); break;
+            case NOKARI_FORMAT_PDF: {
+                const nokari::page::PdfModule* pdf = nokari::page::pdfModule(nullptr);
+                if (pdf == nullptr) return NOKARI_IMAGE_UNSUPPORTED;
+                made->writer = pdf->makePdfWriter(sink);
+                break;
+            }
             default: return NOKARI_BAD_ARGUMENT;
         }
         *document = made.release();
@@ -99,7 +104,8 @@ extern "C" NOKARI_PAGE_API int32_t nokari_page_write_overlay(const NokariPage* p
     if (image == nullptr || path == nullptr || !validPage(page) || !validImage(image, page)) return NOKARI_BAD_ARGUMENT;
     try {
         std::string why;
-        const int32_t status = statusOf(writeOverlay(page, *image, path, &why));
+        const nokari::page::PdfModule* pdf = nokari::page::pdfModule(&why);
+        const int32_t status = pdf == nullptr ? NOKARI_IMAGE_UNSUPPORTED : statusOf(pdf->writeOverlay(page, *image, path, &why));
         if (status != NOKARI_OK && message != nullptr && messageSize > 0) {
             const size_t n = why.size() < messageSize - 1 ? why.size() : messageSize - 1;
             std::memcpy(message, why.data(), n);

@@ -6,6 +6,7 @@
 // part of the result, so the pass never works on a copy.
 #include "image/smooth_bitmap.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace nokari {
@@ -151,6 +152,104 @@ void smoothBitmapReference(WorkBitmap& bitmap, const CharBox& box) {
     }
 }
 
+namespace {
+
+// The pass over pixels 1 .. `count` of `row` (box columns x0 .. x0 + count - 1
+// of bitmap row y), its neighbours in `above` and `below`: which pixels could
+// change, judged with the row as captured, are those whose eight neighbours
+// meet some rule's condition on them (the far pixels a rule then reads can
+// only keep the pixel). That judgement is exact for every pixel whose left
+// neighbour has not just changed (the row above is final, the row below and
+// the pixels to the right are as captured), so the scan passes over
+// unflagged pixels, each aligned group of eight at once where it can, and
+// looks again at the pixel right of every change. The flags are made for
+// whole groups of 16 (0 past the row) and read in groups of eight that lie
+// within one of the pass's 16-byte stores. Each decision is written to the
+// bitmap and to `row`.
+void smoothSpan(WorkBitmap& bitmap, const BoxPixels& at, int32_t y, int32_t x0, int32_t count, const uint8_t* above,
+                uint8_t* row, const uint8_t* below, uint8_t* flags) {
+    flagRow(above, row, below, (count + 15) & ~15, flags);
+    bool leftChanged = false;
+    for (int32_t i = 1; i <= count; ++i) {
+        if (!leftChanged) {
+            if (((i - 1) & 7) == 0) {
+                uint64_t eight;
+                std::memcpy(&eight, flags + i - 1, sizeof eight);
+                if (eight == 0) {
+                    i += 7;
+                    continue;
+                }
+            }
+            if (flags[i - 1] == 0) continue;
+        }
+        leftChanged = false;
+        const int32_t sum = above[i - 1] + above[i] + above[i + 1] + row[i - 1] + row[i + 1] + below[i - 1] +
+                            below[i] + below[i + 1];
+        if (row[i] == 0 ? sum < 4 : (sum < 3 || sum > 4)) continue;
+        const int32_t x = x0 + i - 1;
+        const Neighbours p{above[i - 1] != 0, above[i] != 0, above[i + 1] != 0, row[i - 1] != 0,
+                           row[i + 1] != 0,   below[i - 1] != 0, below[i] != 0, below[i + 1] != 0};
+        if (row[i] == 0) {
+            if (shouldFill(at, p, x, y)) {
+                setWorkPixel(bitmap, x, y);
+                row[i] = 1;
+                leftChanged = true;
+            }
+        } else if (shouldErase(at, p, x, y)) {
+            clearWorkPixel(bitmap, x, y);
+            row[i] = 0;
+            leftChanged = true;
+        }
+    }
+}
+
+// Columns x0 .. x0 + count - 1 of row y as bytes like unpackRow's, with the
+// pixels either side of them as the bitmap holds them now (background
+// outside the box); up to seven bytes after line[count + 1] are written too,
+// and line[count + 2 .. count + 16] cleared.
+void unpackSpan(const WorkBitmap& bitmap, const BoxPixels& at, int32_t y, int32_t x0, int32_t count, uint8_t* line) {
+    const CharBox& box = at.box;
+    if (y < box.top || y > box.bottom) {
+        std::memset(line, 0, static_cast<size_t>(count) + 17);
+        return;
+    }
+    const uint8_t* bits = bitmap.bits + y * bitmap.stride;
+    for (int32_t i = 0; i < count; i += 8) {
+        const int32_t x = x0 + i;
+        const int32_t k = x >> 3;
+        const int32_t shift = x & 7;
+        uint32_t window = static_cast<uint32_t>(bits[k]) << 8;
+        if (shift != 0 && k + 1 < bitmap.stride) window |= bits[k + 1];
+        std::memcpy(line + 1 + i, expandedBits.bytes[(window >> (8 - shift)) & 0xFF], 8);
+    }
+    line[0] = at(x0 - 1, y) ? 1 : 0;
+    line[count + 1] = at(x0 + count, y) ? 1 : 0;
+    std::memset(line + count + 2, 0, 15);
+}
+
+// Boxes wider than the row buffers: each row in spans of kSpan columns, the
+// three rows of a span unpacked from the bitmap as it stands when the span
+// is reached (the row above final, the row smoothed left of the span, as
+// captured from it on, the row below as captured), which is the state the
+// one-row pass sees there.
+void smoothWideBox(WorkBitmap& bitmap, const BoxPixels& at) {
+    constexpr int32_t kSpan = 256;
+    uint8_t lines[3][kSpan + 2 + 16];
+    alignas(16) uint8_t flags[kSpan];
+    const CharBox& box = at.box;
+    for (int32_t y = box.top; y <= box.bottom; ++y) {
+        for (int32_t x0 = box.left; x0 <= box.right; x0 += kSpan) {
+            const int32_t count = std::min(kSpan, box.right - x0 + 1);
+            unpackSpan(bitmap, at, y - 1, x0, count, lines[0]);
+            unpackSpan(bitmap, at, y, x0, count, lines[1]);
+            unpackSpan(bitmap, at, y + 1, x0, count, lines[2]);
+            smoothSpan(bitmap, at, y, x0, count, lines[0], lines[1], lines[2], flags);
+        }
+    }
+}
+
+}  // namespace
+
 void smoothBitmap(WorkBitmap& bitmap, const CharBox& box) {
     const BoxPixels at{bitmap, box};
     // Three rows of the box as bytes: the row above (already smoothed), the
@@ -160,14 +259,13 @@ void smoothBitmap(WorkBitmap& bitmap, const CharBox& box) {
     // read their far pixels from the bitmap, which holds the same state.
     const int32_t width = box.right - box.left + 1;
     constexpr int32_t kInline = 256;
+    if (width > kInline) {
+        smoothWideBox(bitmap, at);
+        return;
+    }
     uint8_t inlineLines[4][kInline + 2 + 16];
     uint8_t* lines[4] = {inlineLines[0], inlineLines[1], inlineLines[2], inlineLines[3]};
     alignas(16) uint8_t flags[kInline];
-    if (width > kInline) {
-        // Wide boxes: the plain pass.
-        smoothBitmapReference(bitmap, box);
-        return;
-    }
     // Rows are unpacked one row ahead of their use as the row below: the
     // pass over a row reads its bytes 16 at a time, which would wait for the
     // eight-byte stores of an unpacking just made.
@@ -179,49 +277,7 @@ void smoothBitmap(WorkBitmap& bitmap, const CharBox& box) {
         uint8_t* row = lines[1];
         uint8_t* below = lines[2];
         unpackRow(bitmap, box, y + 2, lines[3]);
-        // Which pixels could change, judged with the row as captured: those
-        // whose eight neighbours meet some rule's condition on them (the far
-        // pixels a rule then reads can only keep the pixel). That judgement
-        // is exact for every pixel whose left neighbour has not just changed
-        // (the row above is final, the row below and the pixels to the right
-        // are as captured), so the scan below passes over unflagged pixels,
-        // each aligned group of eight at once where it can, and looks again
-        // at the pixel right of every change. The flags are made for whole
-        // groups of 16 (0 past the row) and read in groups of eight that lie
-        // within one of the pass's 16-byte stores.
-        flagRow(above, row, below, (width + 15) & ~15, flags);
-        bool leftChanged = false;
-        for (int32_t i = 1; i <= width; ++i) {
-            if (!leftChanged) {
-                if (((i - 1) & 7) == 0) {
-                    uint64_t eight;
-                    std::memcpy(&eight, flags + i - 1, sizeof eight);
-                    if (eight == 0) {
-                        i += 7;
-                        continue;
-                    }
-                }
-                if (flags[i - 1] == 0) continue;
-            }
-            leftChanged = false;
-            const int32_t sum = above[i - 1] + above[i] + above[i + 1] + row[i - 1] + row[i + 1] + below[i - 1] +
-                                below[i] + below[i + 1];
-            if (row[i] == 0 ? sum < 4 : (sum < 3 || sum > 4)) continue;
-            const int32_t x = box.left + i - 1;
-            const Neighbours p{above[i - 1] != 0, above[i] != 0, above[i + 1] != 0, row[i - 1] != 0,
-                               row[i + 1] != 0,   below[i - 1] != 0, below[i] != 0, below[i + 1] != 0};
-            if (row[i] == 0) {
-                if (shouldFill(at, p, x, y)) {
-                    setWorkPixel(bitmap, x, y);
-                    row[i] = 1;
-                    leftChanged = true;
-                }
-            } else if (shouldErase(at, p, x, y)) {
-                clearWorkPixel(bitmap, x, y);
-                row[i] = 0;
-                leftChanged = true;
-            }
-        }
+        smoothSpan(bitmap, at, y, box.left, width, above, row, below, flags);
         lines[0] = row;
         lines[1] = below;
         lines[2] = lines[3];

@@ -1,12 +1,17 @@
 // page_turn_test.cpp - turning the ink by quarters and mapping boxes back;
-// the rules that tell a reading of a turned page from one of text.
+// the rules that tell a reading of a turned page from one of text; the turn
+// search that judges each reading on its first lines.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
 
+#include "binarise.h"
 #include "language_model.h"
 #include "page_turn.h"
+#include "text_render.h"
+#include "truth_recogniser.h"
 #include "user_words.h"
 
 namespace nokari::page {
@@ -159,6 +164,87 @@ TEST(PageTurn, TheModelFindsRareKanjiAndUnlikelyText) {
     EXPECT_EQ(text.rareKanjiShare, 0.0);
     EXPECT_LT(text.bitsPerChar, kMaxBitsPerChar / 2);
     EXPECT_TRUE(looksLikeText(text));
+}
+
+// Twelve lines of 24 drawn characters in IPA Gothic; false when the face is
+// not installed.
+bool twelveLines(RenderedPage* page) {
+    const char* gothic = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
+    struct stat info;
+    if (stat(gothic, &info) != 0) return false;
+    const std::u32string line = U"日本語の文字を読む速さと正しさを確かめる頁です";
+    RenderOptions o;
+    o.fontPath = gothic;
+    o.pixelSize = 28;
+    std::string error;
+    EXPECT_TRUE(renderText(std::vector<std::u32string>(12, line), o, page, &error)) << error;
+    return true;
+}
+
+std::u32string textOf(const ReadPage& page) {
+    std::u32string text;
+    for (const ReadLine& line : page.lines)
+        for (const ReadChar& c : line.chars) text.push_back(c.code);
+    return text;
+}
+
+// The truth's answers, but '?' with a poor score for the first `poor` calls.
+class PoorAtFirst : public CharRecogniser {
+public:
+    PoorAtFirst(CharRecogniser& truth, int poor) : truth_(truth), poor_(poor) {}
+    int32_t recognise(const PackedGlyph& glyph, bool vertical, CharGuess* guess) override {
+        if (poor_-- <= 0) return truth_.recognise(glyph, vertical, guess);
+        *guess = CharGuess{};
+        guess->count = 1;
+        guess->codes[0] = '?';
+        guess->scores[0] = 200;
+        return 0;
+    }
+
+private:
+    CharRecogniser& truth_;
+    int poor_;
+};
+
+TEST(PageTurn, ATurnedPageIsReadInFullOnlyUpright) {
+    RenderedPage drawn;
+    if (!twelveLines(&drawn)) GTEST_SKIP() << "IPA Gothic not installed";
+    const InkImage ink = binarise(drawn.image, 128);
+    ReadOptions options;
+    testing::TruthRecogniser uprightTruth(drawn, 128);
+    ReadPage upright;
+    ASSERT_EQ(readPageAnyTurn(ink, options, uprightTruth, &upright, nullptr), kPageOk);
+    ASSERT_EQ(upright.lines.size(), 12u);
+    for (const int32_t quarters : {1, 2, 3}) {
+        testing::TruthRecogniser truth(drawn, 128);
+        ReadPage read;
+        int32_t found = -1;
+        ASSERT_EQ(readPageAnyTurn(turnInk(ink, quarters), options, truth, &read, &found), kPageOk);
+        EXPECT_EQ(found, (4 - quarters) % 4) << quarters;
+        EXPECT_EQ(textOf(read), textOf(upright)) << quarters;
+        // The wrong turns end after their first lines: all of it costs less
+        // than two readings of the page.
+        EXPECT_LT(truth.calls, 2 * uprightTruth.calls) << quarters;
+    }
+}
+
+TEST(PageTurn, APageWhoseFirstLinesReadPoorlyIsReadInFullWhenNoTurnReadsAsText) {
+    RenderedPage drawn;
+    if (!twelveLines(&drawn)) GTEST_SKIP() << "IPA Gothic not installed";
+    const InkImage ink = binarise(drawn.image, 128);
+    ReadOptions options;
+    testing::TruthRecogniser plainTruth(drawn, 128);
+    ReadPage plain;
+    ASSERT_EQ(readPageAnyTurn(ink, options, plainTruth, &plain, nullptr), kPageOk);
+    // The first three lines read poorly, so the page's trial ends it; no
+    // turn reads as text, and the page read again in full is kept as it is.
+    testing::TruthRecogniser truth(drawn, 128);
+    PoorAtFirst poorStart(truth, 64);
+    ReadPage read;
+    int32_t found = -1;
+    ASSERT_EQ(readPageAnyTurn(ink, options, poorStart, &read, &found), kPageOk);
+    EXPECT_EQ(found, 0);
+    EXPECT_EQ(textOf(read), textOf(plain));
 }
 
 }  // namespace

@@ -48,13 +48,17 @@ TEST_P(SmoothBitmapTest, GivesTheExpectedPixels) {
 // noise of several densities (every rule and long runs of changes next to
 // each other) and strokes (the edges of printed characters), in boxes that
 // cover the bitmap or leave a margin of ink outside them, of widths around
-// the eight-pixel steps of the scan and around the widest box it takes.
+// the eight-pixel steps of the scan, around the widest box of its row
+// buffers and wider (taken in spans of 256 columns).
 TEST(SmoothBitmap, RowBufferPassEqualsPixelByPixel) {
     uint32_t state = 20261222;
     const auto next = [&state] { return state = state * 1103515245u + 12345u, state >> 16; };
     for (int round = 0; round < 600; ++round) {
-        // Every 50th round, a box about as wide as the row buffers.
-        const int32_t side = round % 50 == 0 ? 246 + round / 50 : 1 + static_cast<int32_t>(next() % 70);
+        // Every 50th round a box about as wide as the row buffers, and as
+        // often one of one to three spans with edges around theirs.
+        const int32_t side = round % 50 == 0    ? 246 + round / 50
+                             : round % 50 == 25 ? 250 + 256 * (round / 50 % 3) + static_cast<int32_t>(next() % 16)
+                                                : 1 + static_cast<int32_t>(next() % 70);
         OwnedBitmap a(side), b(side);
         const uint32_t density = next() % 100;
         if (round % 2 == 0) {

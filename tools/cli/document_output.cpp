@@ -22,6 +22,9 @@ int exitCodeOf(int32_t status, std::string* message) {
         case NOKARI_FONT_MISSING:
             *message = "the font IPA Gothic is not installed (Debian: fonts-ipafont-gothic); the PDF's text needs it";
             return kExitOutputFailed;
+        case NOKARI_IMAGE_UNSUPPORTED:
+            *message = "PDF output needs the PDF module (libnokari_pdf.so), which is not installed";
+            return kExitOutputFailed;
         case NOKARI_OUT_OF_MEMORY:
             *message = "out of memory writing the document";
             return kExitEngine;
