@@ -561,11 +561,64 @@ constexpr int64_t kPointWidthTenths = 6;
 // ---- Character rules: each may decide chars[i] (answers true: no later
 // character rule looks at it) or leave it to the next.
 
-// A bar too thin for the engine: long or short by its length.
+// A bar lying low across a horizontal line is the underscore: its centre
+// at least kUnderscoreLowPercent of the kana and kanji frame's height (of
+// the line's, without one) below the frame's middle, where a hyphen, a
+// dash or the long vowel mark sits at mid-height. The underscore sits on or
+// below the baseline, at the foot of the kanji beside it (foo_bar,
+// ISEVEN_ADD).
+constexpr int64_t kUnderscoreLowPercent = 35;
+
+bool barBelowTheLineIsAnUnderscore(std::vector<LineChar>& chars, size_t i, const LineContext& ctx) {
+    LineChar& c = chars[i];
+    if (ctx.m.vertical) return false;
+    const bool bar = c.guess.count == 0 || contains(kLongBars, c.code) || contains(kShortBars, c.code) ||
+                     contains(kEdgeBars, c.code);
+    const Box& b = c.lineSpaceBox;
+    if (!bar || b.width() * 10 < b.height() * kBarShapeTenths) return false;
+    const Box& frame = ctx.kanaFrame.box;
+    const int64_t lowness = (int64_t{b.top} + b.bottom) - (int64_t{frame.top} + frame.bottom);
+    if (lowness * 100 < 2 * int64_t{std::max(frame.height(), 1)} * kUnderscoreLowPercent) return false;
+    c.code = 0xFF3F;
+    c.choice = Choice::kBarLength;
+    c.firm = true;
+    return true;
+}
+
+// A face without vertical forms of the Latin full stop sets it upright in
+// a column as in horizontal text, at the foot of its cell's left side,
+// where the vertical forms of 、 and 。 sit to the right; the engine, which
+// has no full stop of that size, reads it as ・ or ′ and the line search
+// as a speck. A cell of a column whose longer side is at most
+// kUprightStopSidePercent of the column's kana and kanji across, whose ink
+// looks round, and whose centre lies at least kUprightStopLeftPercent of
+// their across to the left of their centre is that full stop (２．２．,
+// 合成．．．). A 、 or 。 set so is larger.
+constexpr int64_t kUprightStopSidePercent = 20;
+constexpr int64_t kUprightStopLeftPercent = 25;
+
+bool uprightFullStopInAColumn(std::vector<LineChar>& chars, size_t i, const LineContext& ctx) {
+    LineChar& c = chars[i];
+    if (!ctx.m.vertical || !ctx.column.known() || c.guess.count == 0 || !looksRound(c, true)) return false;
+    const Box& b = c.lineSpaceBox;
+    if (std::max(b.width(), b.height()) * 100 > ctx.column.across * kUprightStopSidePercent) return false;
+    const int64_t left = ctx.column.twiceCentre - (int64_t{b.top} + b.bottom);
+    if (left * 100 < 2 * ctx.column.across * kUprightStopLeftPercent) return false;
+    c.code = 0xFF0E;
+    c.choice = Choice::kSize;
+    c.firm = true;
+    return true;
+}
+
+// A bar too thin for the engine: long or short by its length (along a
+// horizontal line; across a column, a bar set upright there).
 bool thinBarByLength(std::vector<LineChar>& chars, size_t i, const LineContext& ctx) {
     LineChar& c = chars[i];
     if (c.guess.count != 0) return false;
-    c.code = isLongBar(c.lineSpaceBox, ctx.m) ? 0x30FC : 0xFF0D;
+    const Box& b = c.lineSpaceBox;
+    const bool across = ctx.m.vertical && b.height() > b.width();
+    const Box lengthwise = across ? Box{b.top, b.left, b.bottom, b.right} : b;
+    c.code = isLongBar(lengthwise, ctx.m) ? 0x30FC : 0xFF0D;
     c.choice = Choice::kBarLength;
     return true;
 }
@@ -1089,7 +1142,7 @@ void charactersInContext(std::vector<LineChar>& chars, const LineContext& ctx) {
         const LineChar& c = chars[i];
         std::vector<Alternative>& alt = alternatives[i];
         alt.push_back(Alternative{c.code, true});
-        if (c.guess.count == 0) continue;
+        if (c.guess.count == 0 || c.firm) continue;
         // A code the rules made half-width stays half-width.
         const bool ascii = isAsciiForm(c.code);
         auto add = [&alt, ascii](uint16_t code, bool sameShape) {
@@ -1144,6 +1197,7 @@ void charactersInContext(std::vector<LineChar>& chars, const LineContext& ctx) {
     std::vector<std::vector<Alternative>> joined(chars.size());
     for (size_t i = 0; i < chars.size(); ++i) {
         const CharGuess& g = chars[i].joined;
+        if (chars[i].firm || (i + 1 < chars.size() && chars[i + 1].firm)) continue;
         for (int k = 0; k < g.count && g.scores[k] <= g.scores[0] + kContextScoreWindow; ++k) {
             joined[i].push_back(Alternative{g.codes[k], false});
         }
@@ -1195,6 +1249,8 @@ struct LineRule {
 
 // The rules in the order they run; the order decides which wins.
 const CharRule kCharRules[] = {
+    {"bar below the line is an underscore", barBelowTheLineIsAnUnderscore},
+    {"upright full stop in a column", uprightFullStopInAColumn},
     {"thin bar by length", thinBarByLength},
     {"letter beside a word", letterBesideWord},
     {"ring between letters", ringBetweenLetters},

@@ -50,6 +50,10 @@ struct LineChar {
     // box; joined.count == 0 when not offered.
     CharGuess joined;
     Box joinedBox;
+    // A rule placed this cell as a mark by its geometry alone (an
+    // underscore below the line, an upright full stop in a column): the
+    // line search keeps its code and never reads it as a speck.
+    bool firm = false;
 };
 
 // Line metrics the size rules compare against, in line coordinates.

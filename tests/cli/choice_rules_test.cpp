@@ -35,7 +35,19 @@ struct Row {
 
 TEST(ChoiceRules, EachRuleDecidesItsRows) {
     const Row rows[] = {
+        // foo_bar: a bar at the foot of the kanji, read as a hyphen or too
+        // thin for the engine.
+        {"bar below the line is an underscore", {at(0, u'日'), Cell{u'－', Box{42, 34, 78, 36}}, at(2, u'本')}, 1,
+         u'＿'},
+        {"bar below the line is an underscore", {at(0, u'日'), Cell{0, Box{42, 35, 78, 36}}, at(2, u'本')}, 1, u'＿'},
+        // ２．２: a round dot at the left of a column, read as the middle dot.
+        {"upright full stop in a column", {at(0, u'２'), Cell{u'・', Box{44, 6, 50, 12}}, at(2, u'取'), at(3, u'り'),
+                                            at(4, u'消')},
+         1, u'．', true},
         {"thin bar by length", {at(0, u'コ'), Cell{0, Box{44, 19, 74, 21}}, at(2, u'ヒ')}, 1, u'ー'},
+        // A hyphen set upright in a column: across it (the line's y), 12 long.
+        {"thin bar by length", {at(0, u'挿'), Cell{0, Box{59, 14, 61, 26}}, at(2, u'入'), at(3, u'メ')}, 1, u'－',
+         true},
         {"thin bar by length", {at(0, u'日'), Cell{0, Box{48, 19, 66, 21}}, at(2, u'本')}, 1, u'－'},
         // "Zm" read as Ｚ皿 with m 4 behind: the letter beside the word.
         {"letter beside a word", {at(0, u'Ｚ'), Cell{u'皿', Box{44, 18, 76, 35}, u'ｍ', 4}}, 1, u'ｍ'},

@@ -1288,6 +1288,45 @@ TEST(ReadPage, AColumnWithoutVerticalFormsIsReadByItsGeometry) {
                               "漢字ぁぃぅぇぉ漢字ゃゅょ\n漢字アイウエオ漢字ヤユヨ\n漢字あいうえお漢字やゆよ\n");
 }
 
+// Latin marks set upright in a column, as a face without vertical forms of
+// them sets them (VL Gothic's ． and －): the full stop at the foot of its
+// cell's left side, which the engine reads as the middle dot, and the
+// hyphen a hairline across the column, which it finds empty (drawn as the
+// ASCII one: IPA Mincho's full-width hyphen is as long as the long vowel
+// mark).
+TEST(ReadPage, LatinMarksSetUprightInAColumnAreKeptByTheirPlace) {
+    if (!exists(kGothic)) GTEST_SKIP() << "IPA Gothic not installed";
+    RenderOptions o;
+    o.fontPath = kMincho;
+    o.vertical = true;
+    o.verticalForms = false;
+    o.pixelSize = 32;
+    RenderedPage page;
+    std::string error;
+    ASSERT_TRUE(renderText({U"２．２．取り消しの例", U"挿入-メディア-スキャン"}, o, &page, &error)) << error;
+    AdjustedTruth engine(page, 128, [](const PackedGlyph& glyph, CharGuess* g) {
+        if (g->codes[0] == 0xFF0E) g->codes[0] = 0x30FB;
+        if (glyph.height <= 4 && glyph.width > 8) answerEmpty(g);
+    });
+    ReadOptions options;
+    options.threshold = 128;
+    options.vertical = true;
+    ReadPage read;
+    ASSERT_EQ(readGreyPage(page.image, options, engine, &read), kPageOk);
+    EXPECT_EQ(pageText(read), "２．２．取り消しの例\n挿入－メディア－スキャン\n");
+}
+
+// An underscore lies at the foot of the kanji beside it, a hyphen at
+// mid-height; the engine reads both as the same bar.
+TEST(ReadPage, ABarBelowTheLineIsAnUnderscore) {
+    if (!exists(kGothic)) GTEST_SKIP() << "IPA Gothic not installed";
+    const RenderedPage page = drawGothic({U"関数ISEVEN_ADDとfoo-barを使う"});
+    AdjustedTruth truth(page, 128, [](const PackedGlyph&, CharGuess* g) {
+        if (g->codes[0] == '_' || g->codes[0] == 0xFF3F) g->codes[0] = 0xFF0D;
+    });
+    EXPECT_EQ(pageText(readAt128(page.image, truth)), "関数ISEVEN_ADDとfoo-barを使う\n");
+}
+
 // A speck of a scan above one character joins its cell and stretches the
 // line: the full-size kana beside it must not turn small (い→ぃ, あ→ぁ,
 // や→ゃ came out so on dusty scans). The speck is drawn 3 pixels above 漢
