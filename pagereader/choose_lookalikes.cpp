@@ -338,7 +338,8 @@ char kindThroughJoiner(const std::vector<LineChar>& chars, size_t index, int ste
 // Rings and strokes that stand together ("10", "ll", "Il") are decided
 // together, by the characters around the run: a digit on either side makes
 // digits of them all, else a letter makes letters (a stroke the case of the
-// nearer letter, a ring the case its height says); among kana and kanji, a
+// nearer letter, or small between a letter and a small one; a ring the case
+// its height says); among kana and kanji, a
 // run in which the engine saw a zero is a number. Anything else keeps what
 // the engine read. `isMember` tells which characters belong to runs.
 template <class IsMember>
@@ -365,7 +366,9 @@ void decideRingsAndStrokes(std::vector<LineChar>& chars, const CaseByHeight& let
         // A zero beside kana or kanji stays a digit ("10月"), unless a letter
         // stands on the other side ("のOS"); so does a stroke read as a small
         // l, which is no word there ("1階").
-        const char letter = nearerSide(before, after, isLetterKind);
+        // Inside a word, a small letter after the run makes it small ("Alt",
+        // read AIt: the case of the A before would make a capital).
+        const char letter = isLetterKind(before) && after == 'W' ? 'W' : nearerSide(before, after, isLetterKind);
         const bool digits = before == 'D' || after == 'D' ||
                             ((zero || onlySmallL) && letter == 0 && (before == 'J' || after == 'J'));
         for (size_t k = i; (digits || letter != 0) && k < end; ++k) {
@@ -518,7 +521,8 @@ struct LineContext {
           column(columnFrame(chars, metrics)),
           letterCase(chars, metrics),
           besideWords(metrics.vertical ? std::vector<uint16_t>(chars.size(), 0) : lettersBesideWords(chars)),
-          measured(lineBody(chars, metrics).measured) {}
+          body(lineBody(chars, metrics)),
+          measured(body.measured) {}
     const LineMetrics& m;
     const lm::ContextModel* model;  // the language model, or null
     // Whether the line search chooses the characters by their geometry (with
@@ -535,6 +539,7 @@ struct LineContext {
     ColumnFrame column;  // vertical text only
     CaseByHeight letterCase;
     std::vector<uint16_t> besideWords;
+    search::LineBody body;
     bool measured;  // the line has a kana and kanji body (cell_geometry.h)
     // Whether character k reads as a letter (or a letter close behind).
     bool latinLetterAt(const std::vector<LineChar>& chars, size_t k) const {
@@ -605,6 +610,59 @@ bool uprightFullStopInAColumn(std::vector<LineChar>& chars, size_t i, const Line
     const int64_t left = ctx.column.twiceCentre - (int64_t{b.top} + b.bottom);
     if (left * 100 < 2 * ctx.column.across * kUprightStopLeftPercent) return false;
     c.code = 0xFF0E;
+    c.choice = Choice::kSize;
+    c.firm = true;
+    return true;
+}
+
+// An ideographic full stop or comma that the engine reads as such, in a
+// cell whose size and place lie within kFirmMarkSpreads of that mark's
+// class on every measure of the geometry table, is no speck: the line
+// search dropped such full stops where the model had seen them seldom
+// before the next sentence. It may still tell 、 from 。 (their classes
+// overlap at that spread).
+constexpr double kFirmMarkSpreads = 2.5;
+
+bool ideographicMarkInItsPlace(std::vector<LineChar>& chars, size_t i, const LineContext& ctx) {
+    LineChar& c = chars[i];
+    if (!ctx.measured || c.guess.count == 0 || (c.code != 0x3001 && c.code != 0x3002)) return false;
+    const Box& b = c.lineSpaceBox;
+    const search::CellShape shape = search::shapeOf(b.left, b.top, b.right, b.bottom, ctx.body);
+    if (!search::fitsClass(c.code, shape, ctx.m.vertical, kFirmMarkSpreads)) return false;
+    c.noSpeck = true;
+    return false;
+}
+
+// The bullet of a list (U+2022), which the engine does not know and reads
+// as the middle dot or a circle: the first cell of a horizontal line, a
+// round dot at mid-height at least kBulletSidePercent of the kana and kanji
+// frame's height (of the line's, without one) across and at most
+// kBulletMaxSidePercent, followed by a gap of at least kBulletGapPercent of
+// the pitch. The middle dot of the allowed faces is 16 to 21 % of their
+// kanji's height, the bullet 22 to 30 % (Ume Gothic's, smaller than its
+// middle dot, is not told).
+constexpr int64_t kBulletSidePercent = 22;
+constexpr int64_t kBulletMaxSidePercent = 45;
+constexpr int64_t kBulletGapPercent = 25;
+
+bool bulletOpeningALine(std::vector<LineChar>& chars, size_t i, const LineContext& ctx) {
+    static const uint16_t kDotAnswers[] = {0x30FB, 0x00B7, 0xFF65, 0x25CF, 0x25CB, 0x3002, 0x00B0, 0x2022};
+    LineChar& c = chars[i];
+    if (ctx.m.vertical || i != 0 || chars.size() < 2 || c.guess.count == 0 || !contains(kDotAnswers, c.code) ||
+        !looksRound(c, true)) {
+        return false;
+    }
+    const Box& b = c.lineSpaceBox;
+    const Box& frame = ctx.kanaFrame.box;
+    const int64_t height = std::max(frame.height(), 1);
+    const int64_t side = std::max(b.width(), b.height());
+    const int64_t lowness = (int64_t{b.top} + b.bottom) - (int64_t{frame.top} + frame.bottom);
+    const int64_t gap = int64_t{chars[1].lineSpaceBox.left} - b.right;
+    if (side * 100 < height * kBulletSidePercent || side * 100 > height * kBulletMaxSidePercent ||
+        std::abs(lowness) * 100 >= height * kMidHeightPercent || gap * 100 < int64_t{ctx.m.pitch} * kBulletGapPercent) {
+        return false;
+    }
+    c.code = 0x2022;
     c.choice = Choice::kSize;
     c.firm = true;
     return true;
@@ -1251,6 +1309,8 @@ struct LineRule {
 const CharRule kCharRules[] = {
     {"bar below the line is an underscore", barBelowTheLineIsAnUnderscore},
     {"upright full stop in a column", uprightFullStopInAColumn},
+    {"bullet opening a line", bulletOpeningALine},
+    {"ideographic mark in its place", ideographicMarkInItsPlace},
     {"thin bar by length", thinBarByLength},
     {"letter beside a word", letterBesideWord},
     {"ring between letters", ringBetweenLetters},
@@ -1292,6 +1352,8 @@ void chooseLookalikes(std::vector<LineChar>& chars, const LineMetrics& m, const 
         c.code = c.guess.count > 0 ? c.guess.codes[0] : c.code;
         c.choice = Choice::kEngine;
         c.rule = nullptr;
+        c.firm = false;
+        c.noSpeck = false;
         for (const CharRule& rule : kCharRules) {
             const uint16_t before = c.code;
             const bool decided = rule.decide(chars, i, ctx);

@@ -54,6 +54,9 @@ struct LineChar {
     // underscore below the line, an upright full stop in a column): the
     // line search keeps its code and never reads it as a speck.
     bool firm = false;
+    // A rule found the cell's geometry that of the engine's answer: the line
+    // search may choose another code for it but does not read it as a speck.
+    bool noSpeck = false;
 };
 
 // Line metrics the size rules compare against, in line coordinates.

@@ -44,6 +44,8 @@ TEST(ChoiceRules, EachRuleDecidesItsRows) {
         {"upright full stop in a column", {at(0, u'２'), Cell{u'・', Box{44, 6, 50, 12}}, at(2, u'取'), at(3, u'り'),
                                             at(4, u'消')},
          1, u'．', true},
+        // A dot 10 across (a third of the kanji's 30) first in the line.
+        {"bullet opening a line", {Cell{u'・', Box{4, 15, 14, 25}}, at(1, u'項'), at(2, u'目')}, 0, u'•'},
         {"thin bar by length", {at(0, u'コ'), Cell{0, Box{44, 19, 74, 21}}, at(2, u'ヒ')}, 1, u'ー'},
         // A hyphen set upright in a column: across it (the line's y), 12 long.
         {"thin bar by length", {at(0, u'挿'), Cell{0, Box{59, 14, 61, 26}}, at(2, u'入'), at(3, u'メ')}, 1, u'－',

@@ -1165,6 +1165,8 @@ TEST(ChooseLookalikes, LettersDigitsAndKanjiOfOneShapeByNeighbours) {
         {u"の０Ｓで", u"のＯＳで", false},      // a zero between kana and a letter
         {u"の１０月", u"の１０月", false},      // between kana and kanji it stays
         {u"Ａ｜技術", u"ＡＩ技術", false},      // a plain stroke after a capital
+        {u"ＡＩｔ", u"Ａｌｔ", false},          // inside a word, before a small letter
+        {u"ＡＩＸ", u"ＡＩＸ", false},
         {u"３０ｌ号", u"３０１号", false},      // and after a digit
         {u"ｌ０月", u"１０月", false},          // a stroke before a digit
         {u"東京｜大阪", u"東京｜大阪", false},  // among kanji: what the engine read
@@ -1325,6 +1327,18 @@ TEST(ReadPage, ABarBelowTheLineIsAnUnderscore) {
         if (g->codes[0] == '_' || g->codes[0] == 0xFF3F) g->codes[0] = 0xFF0D;
     });
     EXPECT_EQ(pageText(readAt128(page.image, truth)), "関数ISEVEN_ADDとfoo-barを使う\n");
+}
+
+// A list's bullet, larger than the middle dot, opens its line before a gap;
+// the engine, which has no bullet, reads it as the middle dot. A middle
+// dot between words stays one.
+TEST(ReadPage, ABulletOpeningALineIsABullet) {
+    if (!exists(kGothic)) GTEST_SKIP() << "IPA Gothic not installed";
+    const RenderedPage page = drawGothic({U"•　項目を選びます", U"• 設定・変更を行う", U"・日本の首都"}, 16);
+    AdjustedTruth truth(page, 128, [](const PackedGlyph&, CharGuess* g) {
+        if (g->codes[0] == 0x2022) g->codes[0] = 0x30FB;
+    });
+    EXPECT_EQ(pageText(readAt128(page.image, truth)), "•項目を選びます\n•設定・変更を行う\n・日本の首都\n");
 }
 
 // A speck of a scan above one character joins its cell and stretches the

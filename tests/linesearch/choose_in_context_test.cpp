@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "choose_in_context.h"
 #include "choose_lookalikes.h"
 #include "small_corpus.h"
 
@@ -85,6 +86,30 @@ TEST(ChooseInContext, AMarkPlacedByItsGeometryIsKept) {
     // An underscore at the foot of the kanji, read as the hyphen.
     EXPECT_EQ(read({full(0, u"関"), full(1, u"数"), Drawn{u"－ー", Box{82, 34, 118, 36}}, full(3, u"名")}),
               u"関数＿名");
+}
+
+TEST(ChooseInContext, ACellARuleFoundNoSpeckIsKept) {
+    // The dust of ASpeckIsDropped, as a rule that found it in the place of
+    // its answer marks it: the search keeps a code for it.
+    const std::vector<Drawn> line = {full(0, u"パ"), Drawn{u"ッ", Box{48, 16, 70, 35}}, Drawn{u"・", Box{76, 14, 79, 17}},
+                                     full(2, u"ケ")};
+    for (const bool noSpeck : {false, true}) {
+        std::vector<LineChar> chars;
+        for (const Drawn& d : line) {
+            LineChar c;
+            c.lineSpaceBox = d.box;
+            c.guess = guessOf(d.answers, d.gap);
+            c.code = c.guess.codes[0];
+            chars.push_back(c);
+        }
+        chars[2].noSpeck = noSpeck;
+        const std::vector<std::vector<Alternative>> alternatives = {
+            {{u'パ', true}}, {{u'ッ', true}}, {{u'・', true}}, {{u'ケ', true}}};
+        const lm::ContextModel context(&testModel(), nullptr);
+        chooseInContext(chars, alternatives, std::vector<std::vector<Alternative>>(4), std::vector<uint16_t>(4), 0,
+                        context, {}, LineMetrics{Box{0, 0, 160, 40}, 40, false});
+        EXPECT_EQ(chars[2].code, noSpeck ? u'・' : 0) << noSpeck;
+    }
 }
 
 TEST(ChooseInContext, TwoCellsTheCutterSplitReadAsOne) {
