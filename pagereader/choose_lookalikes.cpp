@@ -633,6 +633,28 @@ bool ideographicMarkInItsPlace(std::vector<LineChar>& chars, size_t i, const Lin
     return false;
 }
 
+// A low mark whose ink encloses paper is the ideographic full stop, a
+// ring; 、 and the Latin marks are strokes and dots. At 20 px 。 and 、 are
+// of one size (Hanazono Mincho's 。 5 x 5 pixels), and the engine and the
+// line search took such full stops for commas. Cells of at most
+// kRingMarkPercent of the pitch (or of the line's height when larger), in
+// horizontal text: in a column the handakuten the cutter took off パ sits
+// where 。 does (the line search joins it back).
+constexpr int64_t kRingMarkPercent = 40;
+
+bool lowRingIsAFullStop(std::vector<LineChar>& chars, size_t i, const LineContext& ctx) {
+    static const uint16_t kLowMarks[] = {0x3001, 0x3002, 0x30FB, 0xFF0E, 0xFF0C, 0x002E, 0x002C};
+    LineChar& c = chars[i];
+    if (ctx.m.vertical || !c.enclosesPaper || c.guess.count == 0 || !contains(kLowMarks, c.code) ||
+        observedPlace(c.lineSpaceBox, ctx.m) != 'L' || !isCellWithin(c.lineSpaceBox, ctx.m, kRingMarkPercent)) {
+        return false;
+    }
+    c.code = 0x3002;
+    c.choice = Choice::kSize;
+    c.firm = true;
+    return true;
+}
+
 // The bullet of a list (U+2022), which the engine does not know and reads
 // as the middle dot or a circle: the first cell of a horizontal line, a
 // round dot at mid-height at least kBulletSidePercent of the kana and kanji
@@ -1310,6 +1332,7 @@ const CharRule kCharRules[] = {
     {"bar below the line is an underscore", barBelowTheLineIsAnUnderscore},
     {"upright full stop in a column", uprightFullStopInAColumn},
     {"bullet opening a line", bulletOpeningALine},
+    {"low ring is a full stop", lowRingIsAFullStop},
     {"ideographic mark in its place", ideographicMarkInItsPlace},
     {"thin bar by length", thinBarByLength},
     {"letter beside a word", letterBesideWord},

@@ -40,6 +40,8 @@ struct LineChar {
     // average; -1 when not measured. A ring is near 100, a comma's slant
     // far below.
     int32_t mirrorOverlap = -1;
+    // For a cell of at most 32 x 32 pixels: its ink encloses paper (a ring).
+    bool enclosesPaper = false;
     // How many pieces of ink the cell holds (the dots of …); 0 when not known.
     int32_t pieces = 0;
     // The choice rule that last changed `code`, null for the engine's answer.

@@ -1341,6 +1341,22 @@ TEST(ReadPage, ABulletOpeningALineIsABullet) {
     EXPECT_EQ(pageText(readAt128(page.image, truth)), "•項目を選びます\n•設定・変更を行う\n・日本の首都\n");
 }
 
+// At 20 px 。 and 、 are of one size; the ring of the full stop encloses
+// paper, the comma's stroke does not.
+TEST(ReadPage, ALowRingIsAFullStopAndACommaStays) {
+    if (!exists(kGothic)) GTEST_SKIP() << "IPA Gothic not installed";
+    RenderOptions o;
+    o.fontPath = kGothic;
+    o.pixelSize = 20;
+    RenderedPage page;
+    std::string error;
+    ASSERT_TRUE(renderText({U"されます。次に、選ぶ"}, o, &page, &error)) << error;
+    AdjustedTruth truth(page, 128, [](const PackedGlyph&, CharGuess* g) {
+        if (g->codes[0] == 0x3002) g->codes[0] = 0x3001;
+    });
+    EXPECT_EQ(pageText(readAt128(page.image, truth)), "されます。次に、選ぶ\n");
+}
+
 // A speck of a scan above one character joins its cell and stretches the
 // line: the full-size kana beside it must not turn small (い→ぃ, あ→ぁ,
 // や→ゃ came out so on dusty scans). The speck is drawn 3 pixels above 漢
