@@ -597,18 +597,27 @@ bool barBelowTheLineIsAnUnderscore(std::vector<LineChar>& chars, size_t i, const
 // as a speck. A cell of a column whose longer side is at most
 // kUprightStopSidePercent of the column's kana and kanji across, whose ink
 // looks round, and whose centre lies at least kUprightStopLeftPercent of
-// their across to the left of their centre is that full stop (２．２．,
-// 合成．．．). A 、 or 。 set so is larger.
+// their across to the left of their centre is that full stop, after a
+// letter or digit or beside another such dot (２．２．, 合成．．．): a speck
+// of a scan may stand there too, but seldom so. A 、 or 。 set so is larger.
 constexpr int64_t kUprightStopSidePercent = 20;
 constexpr int64_t kUprightStopLeftPercent = 25;
 
+bool isUprightStopShaped(const LineChar& c, const ColumnFrame& column) {
+    if (c.guess.count == 0 || !looksRound(c, true)) return false;
+    const Box& b = c.lineSpaceBox;
+    if (std::max(b.width(), b.height()) * 100 > column.across * kUprightStopSidePercent) return false;
+    const int64_t left = column.twiceCentre - (int64_t{b.top} + b.bottom);
+    return left * 100 >= 2 * column.across * kUprightStopLeftPercent;
+}
+
 bool uprightFullStopInAColumn(std::vector<LineChar>& chars, size_t i, const LineContext& ctx) {
     LineChar& c = chars[i];
-    if (!ctx.m.vertical || !ctx.column.known() || c.guess.count == 0 || !looksRound(c, true)) return false;
-    const Box& b = c.lineSpaceBox;
-    if (std::max(b.width(), b.height()) * 100 > ctx.column.across * kUprightStopSidePercent) return false;
-    const int64_t left = ctx.column.twiceCentre - (int64_t{b.top} + b.bottom);
-    if (left * 100 < 2 * ctx.column.across * kUprightStopLeftPercent) return false;
+    if (!ctx.m.vertical || !ctx.column.known() || !isUprightStopShaped(c, ctx.column)) return false;
+    const bool afterLatin = i > 0 && isLatinKind(kindOf(chars[i - 1].code));
+    const bool besideDot = (i > 0 && isUprightStopShaped(chars[i - 1], ctx.column)) ||
+                           (i + 1 < chars.size() && isUprightStopShaped(chars[i + 1], ctx.column));
+    if (!afterLatin && !besideDot) return false;
     c.code = 0xFF0E;
     c.choice = Choice::kSize;
     c.firm = true;

@@ -83,6 +83,11 @@ TEST(ChooseInContext, AMarkPlacedByItsGeometryIsKept) {
     EXPECT_EQ(read({full(0, u"２"), Drawn{u"・", Box{44, 6, 50, 12}}, full(2, u"取"), full(3, u"り"), full(4, u"消")},
                    nullptr, 0, true),
               u"２．取り消");
+    // Alone between kana and kanji, such a dot is a speck of a scan as often.
+    EXPECT_EQ(read({full(0, u"取"), Drawn{u"・", Box{44, 6, 50, 12}}, full(2, u"り"), full(3, u"消"), full(4, u"し")},
+                   nullptr, 0, true)
+                  .find(u'．'),
+              std::u16string::npos);
     // An underscore at the foot of the kanji, read as the hyphen.
     EXPECT_EQ(read({full(0, u"関"), full(1, u"数"), Drawn{u"－ー", Box{82, 34, 118, 36}}, full(3, u"名")}),
               u"関数＿名");
