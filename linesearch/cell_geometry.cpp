@@ -59,6 +59,16 @@ double geometryLogLikelihood(char32_t code, const CellShape& shape, bool vertica
     return sum;
 }
 
+bool fitsClass(char32_t code, const CellShape& shape, bool vertical, double spreads) {
+    const GeometryClass& c = classFor(code, vertical);
+    if (c.code == 0) return false;
+    const double values[3] = {shape.height, shape.width, shape.offset};
+    for (int k = 0; k < 3; ++k) {
+        if (std::abs(values[k] - c.mean[k]) > spreads * c.spread[k]) return false;
+    }
+    return true;
+}
+
 bool hasGeometry(char32_t code, bool vertical) { return classFor(code, vertical).code != 0; }
 
 }  // namespace nokari::search

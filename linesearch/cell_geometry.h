@@ -57,6 +57,10 @@ inline bool mayBeSpeck(const CellShape& shape) { return shape.height <= kSpeckSi
 // ones) in horizontal text or in a column.
 double geometryLogLikelihood(char32_t code, const CellShape& shape, bool vertical);
 
+// Whether `shape` lies within `spreads` of the mean of the class of `code`
+// on each of the three measures (false for a code without a class).
+bool fitsClass(char32_t code, const CellShape& shape, bool vertical, double spreads);
+
 // Whether the table has a class of its own for `code`.
 bool hasGeometry(char32_t code, bool vertical);
 

@@ -30,6 +30,41 @@ int32_t mirrorOverlap(const InkImage& ink, const Box& box) {
     return total > 0 ? overlap * 50 / total : -1;
 }
 
+// Whether a small box's ink encloses paper (the ring of 。, not the
+// stroke of 、): paper 4-connected to nothing on the box's edge. False for a
+// box larger than kMirrorCellSide.
+bool enclosesPaper(const InkImage& ink, const Box& box) {
+    const int32_t w = box.width();
+    const int32_t h = box.height();
+    if (w > kMirrorCellSide || h > kMirrorCellSide || w < 3 || h < 3) return false;
+    // Paper reached from the edge, spread row by row until nothing changes.
+    uint8_t reached[kMirrorCellSide][kMirrorCellSide] = {};
+    auto paper = [&](int32_t x, int32_t y) { return ink.at(box.left + x, box.top + y) == 0; };
+    for (int32_t y = 0; y < h; ++y) {
+        for (int32_t x = 0; x < w; ++x) {
+            if ((x == 0 || y == 0 || x == w - 1 || y == h - 1) && paper(x, y)) reached[y][x] = 1;
+        }
+    }
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (int32_t y = 1; y + 1 < h; ++y) {
+            for (int32_t x = 1; x + 1 < w; ++x) {
+                if (reached[y][x] || !paper(x, y)) continue;
+                if (reached[y - 1][x] || reached[y + 1][x] || reached[y][x - 1] || reached[y][x + 1]) {
+                    reached[y][x] = 1;
+                    changed = true;
+                }
+            }
+        }
+    }
+    for (int32_t y = 1; y + 1 < h; ++y) {
+        for (int32_t x = 1; x + 1 < w; ++x) {
+            if (paper(x, y) && !reached[y][x]) return true;
+        }
+    }
+    return false;
+}
+
 // Cells the line search may join: one of two neighbours at most
 // kJoinSmallSide of the line's body across and along (a mark, or a piece
 // the cutter took off), the two together at most kJoinMaxSide of it.
@@ -81,6 +116,7 @@ bool chooseLine(const LineCells& cut, const InkImage& ink, bool vertical, CellRe
         LineChar c;
         c.lineSpaceBox = cell.box;
         c.mirrorOverlap = mirrorOverlap(ink, cell.box);
+        c.enclosesPaper = enclosesPaper(ink, cell.box);
         c.pieces = static_cast<int32_t>(cell.components.size());
         if (answersEmpty(guess)) {
             if (!isHairlineBar(cell.box, cut.pitch, vertical)) continue;

@@ -84,7 +84,7 @@ namespace {
 
 // The candidates of one cell of the lattice: `guess` and `box` are the
 // engine's answer and the cell, `code` the one it has now.
-void fillCandidates(search::Cell& cell, const CharGuess& guess, const Box& box, uint16_t code,
+void fillCandidates(search::Cell& cell, const CharGuess& guess, const Box& box, uint16_t code, bool noSpeck,
                     const std::vector<Alternative>& alternatives, uint16_t favoured, double favour,
                     const search::LineBody& body, bool vertical) {
     if (guess.count == 0) {
@@ -99,7 +99,7 @@ void fillCandidates(search::Cell& cell, const CharGuess& guess, const Box& box, 
     // A cell as small as a speck may be one: it then reads as nothing.
     // Without a body to measure against, the engine and the model decide.
     double notSpeck = 0;
-    if (body.measured && search::mayBeSpeck(shape)) {
+    if (body.measured && !noSpeck && search::mayBeSpeck(shape)) {
         const int second = guess.count > 1 ? guess.scores[1] - best : kSpeckNoSecondGap;
         const double logit = search::speckLogit(best, std::min(second, kSpeckNoSecondGap));
         notSpeck = search::logSigmoid(-logit);
@@ -135,14 +135,14 @@ void chooseInContext(std::vector<LineChar>& chars, const std::vector<std::vector
         const LineChar& c = chars[i];
         cells[i].from = static_cast<int>(i);
         cells[i].to = static_cast<int>(i) + 1;
-        fillCandidates(cells[i], c.guess, c.lineSpaceBox, c.code, alternatives[i], favoured[i], favour, body,
-                       metrics.vertical);
+        fillCandidates(cells[i], c.guess, c.lineSpaceBox, c.code, c.firm || c.noSpeck, alternatives[i], favoured[i],
+                       favour, body, metrics.vertical);
         if (i + 1 < n && c.joined.count > 0 && !joinedAlternatives[i].empty()) {
             search::Cell joined;
             joined.from = static_cast<int>(i);
             joined.to = static_cast<int>(i) + 2;
-            fillCandidates(joined, c.joined, c.joinedBox, joinedAlternatives[i][0].code, joinedAlternatives[i], 0, 0,
-                           body, metrics.vertical);
+            fillCandidates(joined, c.joined, c.joinedBox, joinedAlternatives[i][0].code, false, joinedAlternatives[i],
+                           0, 0, body, metrics.vertical);
             cells.push_back(std::move(joined));
             joinedAt.push_back(i);
         }

@@ -34,10 +34,10 @@ struct Alternative {
 // alternatives look alike), by the cell's geometry for it and by the model;
 // the code `favoured` names (0: none) gets `favour` nats more. Characters
 // whose code changes get Choice::kContext; a cell small enough to be a
-// speck may be read as one, code 0. A character with LineChar::joined may be
-// read joined with the next one, with `joinedAlternatives` (its best first;
-// empty: not offered): it then takes the joined box and answer, and the
-// next gets code 0. `before` is the text the line continues
+// speck may be read as one, code 0, unless it is firm or no speck (LineChar). A
+// character with LineChar::joined may be read joined with the next one,
+// with `joinedAlternatives` (its best first; empty: not offered): it then
+// takes the joined box and answer, and the next gets code 0. `before` is the text the line continues
 // (may be empty).
 void chooseInContext(std::vector<LineChar>& chars, const std::vector<std::vector<Alternative>>& alternatives,
                      const std::vector<std::vector<Alternative>>& joinedAlternatives,

@@ -338,7 +338,8 @@ char kindThroughJoiner(const std::vector<LineChar>& chars, size_t index, int ste
 // Rings and strokes that stand together ("10", "ll", "Il") are decided
 // together, by the characters around the run: a digit on either side makes
 // digits of them all, else a letter makes letters (a stroke the case of the
-// nearer letter, a ring the case its height says); among kana and kanji, a
+// nearer letter, or small between a letter and a small one; a ring the case
+// its height says); among kana and kanji, a
 // run in which the engine saw a zero is a number. Anything else keeps what
 // the engine read. `isMember` tells which characters belong to runs.
 template <class IsMember>
@@ -365,7 +366,9 @@ void decideRingsAndStrokes(std::vector<LineChar>& chars, const CaseByHeight& let
         // A zero beside kana or kanji stays a digit ("10月"), unless a letter
         // stands on the other side ("のOS"); so does a stroke read as a small
         // l, which is no word there ("1階").
-        const char letter = nearerSide(before, after, isLetterKind);
+        // Inside a word, a small letter after the run makes it small ("Alt",
+        // read AIt: the case of the A before would make a capital).
+        const char letter = isLetterKind(before) && after == 'W' ? 'W' : nearerSide(before, after, isLetterKind);
         const bool digits = before == 'D' || after == 'D' ||
                             ((zero || onlySmallL) && letter == 0 && (before == 'J' || after == 'J'));
         for (size_t k = i; (digits || letter != 0) && k < end; ++k) {
@@ -518,7 +521,8 @@ struct LineContext {
           column(columnFrame(chars, metrics)),
           letterCase(chars, metrics),
           besideWords(metrics.vertical ? std::vector<uint16_t>(chars.size(), 0) : lettersBesideWords(chars)),
-          measured(lineBody(chars, metrics).measured) {}
+          body(lineBody(chars, metrics)),
+          measured(body.measured) {}
     const LineMetrics& m;
     const lm::ContextModel* model;  // the language model, or null
     // Whether the line search chooses the characters by their geometry (with
@@ -535,6 +539,7 @@ struct LineContext {
     ColumnFrame column;  // vertical text only
     CaseByHeight letterCase;
     std::vector<uint16_t> besideWords;
+    search::LineBody body;
     bool measured;  // the line has a kana and kanji body (cell_geometry.h)
     // Whether character k reads as a letter (or a letter close behind).
     bool latinLetterAt(const std::vector<LineChar>& chars, size_t k) const {
@@ -561,11 +566,148 @@ constexpr int64_t kPointWidthTenths = 6;
 // ---- Character rules: each may decide chars[i] (answers true: no later
 // character rule looks at it) or leave it to the next.
 
-// A bar too thin for the engine: long or short by its length.
+// A bar lying low across a horizontal line is the underscore: its centre
+// at least kUnderscoreLowPercent of the kana and kanji frame's height (of
+// the line's, without one) below the frame's middle, where a hyphen, a
+// dash or the long vowel mark sits at mid-height. The underscore sits on or
+// below the baseline, at the foot of the kanji beside it (foo_bar,
+// ISEVEN_ADD).
+constexpr int64_t kUnderscoreLowPercent = 35;
+
+bool barBelowTheLineIsAnUnderscore(std::vector<LineChar>& chars, size_t i, const LineContext& ctx) {
+    LineChar& c = chars[i];
+    if (ctx.m.vertical) return false;
+    const bool bar = c.guess.count == 0 || contains(kLongBars, c.code) || contains(kShortBars, c.code) ||
+                     contains(kEdgeBars, c.code);
+    const Box& b = c.lineSpaceBox;
+    if (!bar || b.width() * 10 < b.height() * kBarShapeTenths) return false;
+    const Box& frame = ctx.kanaFrame.box;
+    const int64_t lowness = (int64_t{b.top} + b.bottom) - (int64_t{frame.top} + frame.bottom);
+    if (lowness * 100 < 2 * int64_t{std::max(frame.height(), 1)} * kUnderscoreLowPercent) return false;
+    c.code = 0xFF3F;
+    c.choice = Choice::kBarLength;
+    c.firm = true;
+    return true;
+}
+
+// A face without vertical forms of the Latin full stop sets it upright in
+// a column as in horizontal text, at the foot of its cell's left side,
+// where the vertical forms of 、 and 。 sit to the right; the engine, which
+// has no full stop of that size, reads it as ・ or ′ and the line search
+// as a speck. A cell of a column whose longer side is at most
+// kUprightStopSidePercent of the column's kana and kanji across, whose ink
+// looks round, and whose centre lies at least kUprightStopLeftPercent of
+// their across to the left of their centre is that full stop, after a
+// letter or digit or beside another such dot (２．２．, 合成．．．): a speck
+// of a scan may stand there too, but seldom so. A 、 or 。 set so is larger.
+constexpr int64_t kUprightStopSidePercent = 20;
+constexpr int64_t kUprightStopLeftPercent = 25;
+
+bool isUprightStopShaped(const LineChar& c, const ColumnFrame& column) {
+    if (c.guess.count == 0 || !looksRound(c, true)) return false;
+    const Box& b = c.lineSpaceBox;
+    if (std::max(b.width(), b.height()) * 100 > column.across * kUprightStopSidePercent) return false;
+    const int64_t left = column.twiceCentre - (int64_t{b.top} + b.bottom);
+    return left * 100 >= 2 * column.across * kUprightStopLeftPercent;
+}
+
+bool uprightFullStopInAColumn(std::vector<LineChar>& chars, size_t i, const LineContext& ctx) {
+    LineChar& c = chars[i];
+    if (!ctx.m.vertical || !ctx.column.known() || !isUprightStopShaped(c, ctx.column)) return false;
+    const bool afterLatin = i > 0 && isLatinKind(kindOf(chars[i - 1].code));
+    const bool besideDot = (i > 0 && isUprightStopShaped(chars[i - 1], ctx.column)) ||
+                           (i + 1 < chars.size() && isUprightStopShaped(chars[i + 1], ctx.column));
+    if (!afterLatin && !besideDot) return false;
+    c.code = 0xFF0E;
+    c.choice = Choice::kSize;
+    c.firm = true;
+    return true;
+}
+
+// An ideographic full stop or comma that the engine reads as such, in a
+// cell whose size and place lie within kFirmMarkSpreads of that mark's
+// class on every measure of the geometry table, is no speck: the line
+// search dropped such full stops where the model had seen them seldom
+// before the next sentence. It may still tell 、 from 。 (their classes
+// overlap at that spread).
+constexpr double kFirmMarkSpreads = 2.5;
+
+bool ideographicMarkInItsPlace(std::vector<LineChar>& chars, size_t i, const LineContext& ctx) {
+    LineChar& c = chars[i];
+    if (!ctx.measured || c.guess.count == 0 || (c.code != 0x3001 && c.code != 0x3002)) return false;
+    const Box& b = c.lineSpaceBox;
+    const search::CellShape shape = search::shapeOf(b.left, b.top, b.right, b.bottom, ctx.body);
+    if (!search::fitsClass(c.code, shape, ctx.m.vertical, kFirmMarkSpreads)) return false;
+    c.noSpeck = true;
+    return false;
+}
+
+// A low mark whose ink encloses paper is the ideographic full stop, a
+// ring; 、 and the Latin marks are strokes and dots. At 20 px 。 and 、 are
+// of one size (Hanazono Mincho's 。 5 x 5 pixels), and the engine and the
+// line search took such full stops for commas. Cells of at most
+// kRingMarkPercent of the pitch (or of the line's height when larger), in
+// horizontal text: in a column the handakuten the cutter took off パ sits
+// where 。 does (the line search joins it back).
+constexpr int64_t kRingMarkPercent = 40;
+
+bool lowRingIsAFullStop(std::vector<LineChar>& chars, size_t i, const LineContext& ctx) {
+    static const uint16_t kLowMarks[] = {0x3001, 0x3002, 0x30FB, 0xFF0E, 0xFF0C, 0x002E, 0x002C};
+    LineChar& c = chars[i];
+    if (ctx.m.vertical || !c.enclosesPaper || c.guess.count == 0 || !contains(kLowMarks, c.code) ||
+        observedPlace(c.lineSpaceBox, ctx.m) != 'L' || !isCellWithin(c.lineSpaceBox, ctx.m, kRingMarkPercent)) {
+        return false;
+    }
+    c.code = 0x3002;
+    c.choice = Choice::kSize;
+    c.firm = true;
+    return true;
+}
+
+// The bullet of a list (U+2022), which the engine does not know and reads
+// as the middle dot or a circle: the first cell of a horizontal line, a
+// round dot at mid-height at least kBulletSidePercent of the kana and kanji
+// frame's height (of the line's, without one) across and at most
+// kBulletMaxSidePercent, followed by a gap of at least kBulletGapPercent of
+// the pitch. The middle dot of the allowed faces is 16 to 21 % of their
+// kanji's height, the bullet 22 to 30 % (Ume Gothic's, smaller than its
+// middle dot, is not told).
+constexpr int64_t kBulletSidePercent = 22;
+constexpr int64_t kBulletMaxSidePercent = 45;
+constexpr int64_t kBulletGapPercent = 25;
+
+bool bulletOpeningALine(std::vector<LineChar>& chars, size_t i, const LineContext& ctx) {
+    static const uint16_t kDotAnswers[] = {0x30FB, 0x00B7, 0xFF65, 0x25CF, 0x25CB, 0x3002, 0x00B0, 0x2022};
+    LineChar& c = chars[i];
+    if (ctx.m.vertical || i != 0 || chars.size() < 2 || c.guess.count == 0 || !contains(kDotAnswers, c.code) ||
+        !looksRound(c, true)) {
+        return false;
+    }
+    const Box& b = c.lineSpaceBox;
+    const Box& frame = ctx.kanaFrame.box;
+    const int64_t height = std::max(frame.height(), 1);
+    const int64_t side = std::max(b.width(), b.height());
+    const int64_t lowness = (int64_t{b.top} + b.bottom) - (int64_t{frame.top} + frame.bottom);
+    const int64_t gap = int64_t{chars[1].lineSpaceBox.left} - b.right;
+    if (side * 100 < height * kBulletSidePercent || side * 100 > height * kBulletMaxSidePercent ||
+        std::abs(lowness) * 100 >= height * kMidHeightPercent || gap * 100 < int64_t{ctx.m.pitch} * kBulletGapPercent) {
+        return false;
+    }
+    c.code = 0x2022;
+    c.choice = Choice::kSize;
+    c.firm = true;
+    return true;
+}
+
+// A bar too thin for the engine: long or short by its length (along a
+// horizontal line; across a column, a bar set upright there).
 bool thinBarByLength(std::vector<LineChar>& chars, size_t i, const LineContext& ctx) {
     LineChar& c = chars[i];
     if (c.guess.count != 0) return false;
-    c.code = isLongBar(c.lineSpaceBox, ctx.m) ? 0x30FC : 0xFF0D;
+    const Box& b = c.lineSpaceBox;
+    const bool across = ctx.m.vertical && b.height() > b.width();
+    const Box lengthwise = across ? Box{b.top, b.left, b.bottom, b.right} : b;
+    c.code = isLongBar(lengthwise, ctx.m) ? 0x30FC : 0xFF0D;
     c.choice = Choice::kBarLength;
     return true;
 }
@@ -1089,7 +1231,7 @@ void charactersInContext(std::vector<LineChar>& chars, const LineContext& ctx) {
         const LineChar& c = chars[i];
         std::vector<Alternative>& alt = alternatives[i];
         alt.push_back(Alternative{c.code, true});
-        if (c.guess.count == 0) continue;
+        if (c.guess.count == 0 || c.firm) continue;
         // A code the rules made half-width stays half-width.
         const bool ascii = isAsciiForm(c.code);
         auto add = [&alt, ascii](uint16_t code, bool sameShape) {
@@ -1144,6 +1286,7 @@ void charactersInContext(std::vector<LineChar>& chars, const LineContext& ctx) {
     std::vector<std::vector<Alternative>> joined(chars.size());
     for (size_t i = 0; i < chars.size(); ++i) {
         const CharGuess& g = chars[i].joined;
+        if (chars[i].firm || (i + 1 < chars.size() && chars[i + 1].firm)) continue;
         for (int k = 0; k < g.count && g.scores[k] <= g.scores[0] + kContextScoreWindow; ++k) {
             joined[i].push_back(Alternative{g.codes[k], false});
         }
@@ -1195,6 +1338,11 @@ struct LineRule {
 
 // The rules in the order they run; the order decides which wins.
 const CharRule kCharRules[] = {
+    {"bar below the line is an underscore", barBelowTheLineIsAnUnderscore},
+    {"upright full stop in a column", uprightFullStopInAColumn},
+    {"bullet opening a line", bulletOpeningALine},
+    {"low ring is a full stop", lowRingIsAFullStop},
+    {"ideographic mark in its place", ideographicMarkInItsPlace},
     {"thin bar by length", thinBarByLength},
     {"letter beside a word", letterBesideWord},
     {"ring between letters", ringBetweenLetters},
@@ -1236,6 +1384,8 @@ void chooseLookalikes(std::vector<LineChar>& chars, const LineMetrics& m, const 
         c.code = c.guess.count > 0 ? c.guess.codes[0] : c.code;
         c.choice = Choice::kEngine;
         c.rule = nullptr;
+        c.firm = false;
+        c.noSpeck = false;
         for (const CharRule& rule : kCharRules) {
             const uint16_t before = c.code;
             const bool decided = rule.decide(chars, i, ctx);

@@ -40,6 +40,8 @@ struct LineChar {
     // average; -1 when not measured. A ring is near 100, a comma's slant
     // far below.
     int32_t mirrorOverlap = -1;
+    // For a cell of at most 32 x 32 pixels: its ink encloses paper (a ring).
+    bool enclosesPaper = false;
     // How many pieces of ink the cell holds (the dots of …); 0 when not known.
     int32_t pieces = 0;
     // The choice rule that last changed `code`, null for the engine's answer.
@@ -50,6 +52,13 @@ struct LineChar {
     // box; joined.count == 0 when not offered.
     CharGuess joined;
     Box joinedBox;
+    // A rule placed this cell as a mark by its geometry alone (an
+    // underscore below the line, an upright full stop in a column): the
+    // line search keeps its code and never reads it as a speck.
+    bool firm = false;
+    // A rule found the cell's geometry that of the engine's answer: the line
+    // search may choose another code for it but does not read it as a speck.
+    bool noSpeck = false;
 };
 
 // Line metrics the size rules compare against, in line coordinates.

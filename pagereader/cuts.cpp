@@ -180,7 +180,10 @@ std::vector<Cell> withoutInnerSpecks(std::vector<Cell> cells, const std::vector<
 }  // namespace
 
 bool isHairlineBar(const Box& b, int32_t pitch, bool vertical) {
-    return !vertical && b.width() * 4 >= int64_t{pitch} && b.width() >= int64_t{b.height()} * 4;
+    // In line space a column runs along x: its bar lies across, along y.
+    const int64_t length = vertical ? b.height() : b.width();
+    const int64_t thickness = vertical ? b.width() : b.height();
+    return length * 4 >= int64_t{pitch} && length >= thickness * 4;
 }
 
 bool cutLine(const TextLine& line, PagePieces& pieces, bool vertical, CellReader& reader, LineCells* out) {

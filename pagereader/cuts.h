@@ -30,9 +30,10 @@ struct LineCells {
 // recogniser failure.
 bool cutLine(const TextLine& line, PagePieces& pieces, bool vertical, CellReader& reader, LineCells* out);
 
-// A bar along a horizontal line, at least a quarter pitch long and four
-// times as long as thick: the smoothing erases the hairline hyphen of a
-// light face, which is still a character.
+// A bar along a horizontal line, or across a column (a hyphen set upright
+// in vertical text), at least a quarter pitch long and four times as long
+// as thick: the smoothing erases the hairline hyphen of a light face, which
+// is still a character.
 bool isHairlineBar(const Box& b, int32_t pitch, bool vertical);
 
 }  // namespace nokari::page

@@ -198,6 +198,26 @@ DustVerdict tooSmallForAMark(const MarkPlace& m) {
                                                                                    : DustVerdict::kUndecided;
 }
 
+// A list's bullet opens its line, often a wide gap before the text: a
+// compact dot at mid-height before the first character, at least
+// kBulletSidePercent of the pitch across (the middle dot is about 15 %, the
+// bullet of the allowed faces 20 to 27 %), at least kDotSidePercent and at
+// most kBulletReachPercent of the pitch before it, is a mark (tighter, a
+// blot beside the character).
+constexpr int64_t kBulletSidePercent = 20;
+constexpr int64_t kBulletReachPercent = 250;
+constexpr int64_t kBulletCompactPercent = 130;
+
+DustVerdict bulletOpeningTheLine(const MarkPlace& m) {
+    if (m.hasBefore || !m.hasAfter || isLow(m) || isHigh(m)) return DustVerdict::kUndecided;
+    const int64_t shorter = std::min(m.box.width(), m.box.height());
+    if (extent(m.box) * 100 < m.pitch * kBulletSidePercent || extent(m.box) * 100 > shorter * kBulletCompactPercent ||
+        gapAfter(m) * 100 < m.pitch * kDotSidePercent || gapAfter(m) * 100 > m.pitch * kBulletReachPercent) {
+        return DustVerdict::kUndecided;
+    }
+    return DustVerdict::kMark;
+}
+
 // Before the first character: a Latin full stop leading a word, a
 // quotation mark opening it, or a bullet (・ centred in its own cell).
 DustVerdict beforeTheFirstCharacter(const MarkPlace& m) {
@@ -274,6 +294,7 @@ const DustRule kDustRules[] = {
     {"off the line's body", offTheBody},
     {"a row of like dots", rowOfLikeDots},
     {"too small for a mark", tooSmallForAMark},
+    {"a bullet opening the line", bulletOpeningTheLine},
     {"before the line's first character", beforeTheFirstCharacter},
     {"no room for a cell", noRoomForACell},
     {"full stop or comma after its character", lowMarkAfterItsCharacter},

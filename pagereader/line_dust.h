@@ -7,8 +7,9 @@
 // first that decides wins; an atom no rule decides is kept): a full stop or
 // comma sits low, right after its character; a middle dot is centred in a
 // cell of its own, alone; a quotation or voicing mark stands high beside its
-// character; a speck off the line's body, in a gap too small for a cell or
-// before the line's first character is dust. Lines are in line space (along
+// character; a list's bullet opens the line; a speck off the line's body,
+// in a gap too small for a cell or before the line's first character is
+// dust. Lines are in line space (along
 // the line left to right; a column of vertical text is read transposed, its
 // marks then low and after their character too).
 #ifndef NOKARI_PAGEREADER_LINE_DUST_H

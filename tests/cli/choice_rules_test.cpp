@@ -20,6 +20,7 @@ struct Cell {
     char16_t second = 0;
     int16_t gap = 10;
     int32_t pieces = 0;
+    bool ring = false;  // its ink encloses paper
 };
 
 // A full-size cell at column k, 40 pixels apart.
@@ -35,7 +36,24 @@ struct Row {
 
 TEST(ChoiceRules, EachRuleDecidesItsRows) {
     const Row rows[] = {
+        // foo_bar: a bar at the foot of the kanji, read as a hyphen or too
+        // thin for the engine.
+        {"bar below the line is an underscore", {at(0, u'日'), Cell{u'－', Box{42, 34, 78, 36}}, at(2, u'本')}, 1,
+         u'＿'},
+        {"bar below the line is an underscore", {at(0, u'日'), Cell{0, Box{42, 35, 78, 36}}, at(2, u'本')}, 1, u'＿'},
+        // ２．２: a round dot at the left of a column, read as the middle dot.
+        {"upright full stop in a column", {at(0, u'２'), Cell{u'・', Box{44, 6, 50, 12}}, at(2, u'取'), at(3, u'り'),
+                                            at(4, u'消')},
+         1, u'．', true},
+        // A dot 10 across (a third of the kanji's 30) first in the line.
+        {"bullet opening a line", {Cell{u'・', Box{4, 15, 14, 25}}, at(1, u'項'), at(2, u'目')}, 0, u'•'},
+        // A ring of 7 pixels low after its kana, read as the comma.
+        {"low ring is a full stop", {at(0, u'す'), Cell{u'、', Box{44, 28, 51, 35}, 0, 10, 0, true}, at(2, u'次')}, 1,
+         u'。'},
         {"thin bar by length", {at(0, u'コ'), Cell{0, Box{44, 19, 74, 21}}, at(2, u'ヒ')}, 1, u'ー'},
+        // A hyphen set upright in a column: across it (the line's y), 12 long.
+        {"thin bar by length", {at(0, u'挿'), Cell{0, Box{59, 14, 61, 26}}, at(2, u'入'), at(3, u'メ')}, 1, u'－',
+         true},
         {"thin bar by length", {at(0, u'日'), Cell{0, Box{48, 19, 66, 21}}, at(2, u'本')}, 1, u'－'},
         // "Zm" read as Ｚ皿 with m 4 behind: the letter beside the word.
         {"letter beside a word", {at(0, u'Ｚ'), Cell{u'皿', Box{44, 18, 76, 35}, u'ｍ', 4}}, 1, u'ｍ'},
@@ -105,6 +123,7 @@ TEST(ChoiceRules, EachRuleDecidesItsRows) {
             LineChar c;
             c.lineSpaceBox = cell.box;
             c.pieces = cell.pieces;
+            c.enclosesPaper = cell.ring;
             right = std::max(right, cell.box.right);
             if (cell.engine != 0) {
                 c.guess.codes[0] = cell.engine;

@@ -81,6 +81,10 @@ TEST(DustRules, EachRuleDecidesItsRows) {
         {"before the line's first character", Box{34, 6, 38, 14}, kNone, kLetter, mark},
         {"before the line's first character", Box{14, 17, 21, 24}, kNone, at(1), mark},
         {"before the line's first character", Box{2, 18, 8, 24}, kNone, at(1), dust},
+        // A list's bullet, larger than a middle dot, two cells before the
+        // text; four cells before it, a speck in the margin.
+        {"a bullet opening the line", Box{4, 16, 13, 25}, kNone, at(2), mark},
+        {"before the line's first character", Box{4, 16, 13, 25}, kNone, at(4), dust},
         // The next character 18 after the one before: no cell between.
         {"no room for a cell", Box{37, 28, 43, 34}, at(0), Box{54, 5, 86, 35}, dust},
         // Between letters a full stop stands tight ("e.g."); so it does

@@ -1165,6 +1165,8 @@ TEST(ChooseLookalikes, LettersDigitsAndKanjiOfOneShapeByNeighbours) {
         {u"の０Ｓで", u"のＯＳで", false},      // a zero between kana and a letter
         {u"の１０月", u"の１０月", false},      // between kana and kanji it stays
         {u"Ａ｜技術", u"ＡＩ技術", false},      // a plain stroke after a capital
+        {u"ＡＩｔ", u"Ａｌｔ", false},          // inside a word, before a small letter
+        {u"ＡＩＸ", u"ＡＩＸ", false},
         {u"３０ｌ号", u"３０１号", false},      // and after a digit
         {u"ｌ０月", u"１０月", false},          // a stroke before a digit
         {u"東京｜大阪", u"東京｜大阪", false},  // among kanji: what the engine read
@@ -1286,6 +1288,73 @@ TEST(ReadPage, AColumnWithoutVerticalFormsIsReadByItsGeometry) {
     ASSERT_EQ(readGreyPage(page.image, options, engine, &read), kPageOk);
     EXPECT_EQ(pageText(read), "ちょっと待ってね\nキャッチボールの\nコーヒー（熱い）…\n漢字ァィゥェォ漢字ャュョ\n"
                               "漢字ぁぃぅぇぉ漢字ゃゅょ\n漢字アイウエオ漢字ヤユヨ\n漢字あいうえお漢字やゆよ\n");
+}
+
+// Latin marks set upright in a column, as a face without vertical forms of
+// them sets them (VL Gothic's ． and －): the full stop at the foot of its
+// cell's left side, which the engine reads as the middle dot, and the
+// hyphen a hairline across the column, which it finds empty (drawn as the
+// ASCII one: IPA Mincho's full-width hyphen is as long as the long vowel
+// mark).
+TEST(ReadPage, LatinMarksSetUprightInAColumnAreKeptByTheirPlace) {
+    if (!exists(kGothic)) GTEST_SKIP() << "IPA Gothic not installed";
+    RenderOptions o;
+    o.fontPath = kMincho;
+    o.vertical = true;
+    o.verticalForms = false;
+    o.pixelSize = 32;
+    RenderedPage page;
+    std::string error;
+    ASSERT_TRUE(renderText({U"２．２．取り消しの例", U"挿入-メディア-スキャン"}, o, &page, &error)) << error;
+    AdjustedTruth engine(page, 128, [](const PackedGlyph& glyph, CharGuess* g) {
+        if (g->codes[0] == 0xFF0E) g->codes[0] = 0x30FB;
+        if (glyph.height <= 4 && glyph.width > 8) answerEmpty(g);
+    });
+    ReadOptions options;
+    options.threshold = 128;
+    options.vertical = true;
+    ReadPage read;
+    ASSERT_EQ(readGreyPage(page.image, options, engine, &read), kPageOk);
+    EXPECT_EQ(pageText(read), "２．２．取り消しの例\n挿入－メディア－スキャン\n");
+}
+
+// An underscore lies at the foot of the kanji beside it, a hyphen at
+// mid-height; the engine reads both as the same bar.
+TEST(ReadPage, ABarBelowTheLineIsAnUnderscore) {
+    if (!exists(kGothic)) GTEST_SKIP() << "IPA Gothic not installed";
+    const RenderedPage page = drawGothic({U"関数ISEVEN_ADDとfoo-barを使う"});
+    AdjustedTruth truth(page, 128, [](const PackedGlyph&, CharGuess* g) {
+        if (g->codes[0] == '_' || g->codes[0] == 0xFF3F) g->codes[0] = 0xFF0D;
+    });
+    EXPECT_EQ(pageText(readAt128(page.image, truth)), "関数ISEVEN_ADDとfoo-barを使う\n");
+}
+
+// A list's bullet, larger than the middle dot, opens its line before a gap;
+// the engine, which has no bullet, reads it as the middle dot. A middle
+// dot between words stays one.
+TEST(ReadPage, ABulletOpeningALineIsABullet) {
+    if (!exists(kGothic)) GTEST_SKIP() << "IPA Gothic not installed";
+    const RenderedPage page = drawGothic({U"•　項目を選びます", U"• 設定・変更を行う", U"・日本の首都"}, 16);
+    AdjustedTruth truth(page, 128, [](const PackedGlyph&, CharGuess* g) {
+        if (g->codes[0] == 0x2022) g->codes[0] = 0x30FB;
+    });
+    EXPECT_EQ(pageText(readAt128(page.image, truth)), "•項目を選びます\n•設定・変更を行う\n・日本の首都\n");
+}
+
+// At 20 px 。 and 、 are of one size; the ring of the full stop encloses
+// paper, the comma's stroke does not.
+TEST(ReadPage, ALowRingIsAFullStopAndACommaStays) {
+    if (!exists(kGothic)) GTEST_SKIP() << "IPA Gothic not installed";
+    RenderOptions o;
+    o.fontPath = kGothic;
+    o.pixelSize = 20;
+    RenderedPage page;
+    std::string error;
+    ASSERT_TRUE(renderText({U"されます。次に、選ぶ"}, o, &page, &error)) << error;
+    AdjustedTruth truth(page, 128, [](const PackedGlyph&, CharGuess* g) {
+        if (g->codes[0] == 0x3002) g->codes[0] = 0x3001;
+    });
+    EXPECT_EQ(pageText(readAt128(page.image, truth)), "されます。次に、選ぶ\n");
 }
 
 // A speck of a scan above one character joins its cell and stretches the

@@ -72,5 +72,15 @@ TEST(CellGeometry, AnOutlierCostsAtMostTheFloor) {
     EXPECT_FALSE(hasGeometry(U'ー', true));
 }
 
+// A cell fits a class within so many spreads of its mean on every measure
+// (。: height 0.325 by 0.040, width 0.322 by 0.039, offset 0.350 by 0.052).
+TEST(CellGeometry, ACellFitsAClassWithinItsSpreads) {
+    EXPECT_TRUE(fitsClass(U'。', CellShape{0.33, 0.32, 0.35}, false, 1.0));
+    EXPECT_TRUE(fitsClass(U'。', CellShape{0.40, 0.32, 0.35}, false, 2.5));
+    EXPECT_FALSE(fitsClass(U'。', CellShape{0.45, 0.32, 0.35}, false, 2.5));  // too tall
+    EXPECT_FALSE(fitsClass(U'。', CellShape{0.33, 0.32, 0.0}, false, 2.5));   // at mid-height
+    EXPECT_FALSE(fitsClass(U'漢', CellShape{0.95, 0.88, 0.0}, false, 2.5));   // no class of its own
+}
+
 }  // namespace
 }  // namespace nokari::search

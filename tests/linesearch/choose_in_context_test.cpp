@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "choose_in_context.h"
 #include "choose_lookalikes.h"
 #include "small_corpus.h"
 
@@ -37,7 +38,8 @@ CharGuess guessOf(const std::u16string& answers, int16_t gap) {
     return g;
 }
 
-std::u16string read(const std::vector<Drawn>& line, const CharGuess* joined = nullptr, size_t joinedAt = 0) {
+std::u16string read(const std::vector<Drawn>& line, const CharGuess* joined = nullptr, size_t joinedAt = 0,
+                    bool vertical = false) {
     std::vector<LineChar> chars;
     int32_t right = 0;
     for (const Drawn& d : line) {
@@ -52,7 +54,7 @@ std::u16string read(const std::vector<Drawn>& line, const CharGuess* joined = nu
         chars[joinedAt].joinedBox = chars[joinedAt].lineSpaceBox.united(chars[joinedAt + 1].lineSpaceBox);
     }
     const lm::ContextModel context(&testModel(), nullptr);
-    chooseLookalikes(chars, LineMetrics{Box{0, 0, right, 40}, 40, false}, &context);
+    chooseLookalikes(chars, LineMetrics{Box{0, 0, right, 40}, 40, vertical}, &context);
     std::u16string text;
     for (const LineChar& c : chars) text.push_back(static_cast<char16_t>(c.code));
     return text;
@@ -73,6 +75,46 @@ TEST(ChooseInContext, ASpeckIsDropped) {
     EXPECT_EQ(read({full(0, u"パ"), Drawn{u"ッツ", Box{48, 16, 70, 35}}, Drawn{u"・", Box{76, 14, 79, 17}, 8}, full(2, u"ケ"),
                     full(3, u"ー"), full(4, u"ジ")}),
               u"パッケージ");
+}
+
+TEST(ChooseInContext, AMarkPlacedByItsGeometryIsKept) {
+    // An upright full stop at the left of a column (line space: across it
+    // top to bottom), small enough to be a speck, read as the middle dot.
+    EXPECT_EQ(read({full(0, u"２"), Drawn{u"・", Box{44, 6, 50, 12}}, full(2, u"取"), full(3, u"り"), full(4, u"消")},
+                   nullptr, 0, true),
+              u"２．取り消");
+    // Alone between kana and kanji, such a dot is a speck of a scan as often.
+    EXPECT_EQ(read({full(0, u"取"), Drawn{u"・", Box{44, 6, 50, 12}}, full(2, u"り"), full(3, u"消"), full(4, u"し")},
+                   nullptr, 0, true)
+                  .find(u'．'),
+              std::u16string::npos);
+    // An underscore at the foot of the kanji, read as the hyphen.
+    EXPECT_EQ(read({full(0, u"関"), full(1, u"数"), Drawn{u"－ー", Box{82, 34, 118, 36}}, full(3, u"名")}),
+              u"関数＿名");
+}
+
+TEST(ChooseInContext, ACellARuleFoundNoSpeckIsKept) {
+    // The dust of ASpeckIsDropped, as a rule that found it in the place of
+    // its answer marks it: the search keeps a code for it.
+    const std::vector<Drawn> line = {full(0, u"パ"), Drawn{u"ッ", Box{48, 16, 70, 35}}, Drawn{u"・", Box{76, 14, 79, 17}},
+                                     full(2, u"ケ")};
+    for (const bool noSpeck : {false, true}) {
+        std::vector<LineChar> chars;
+        for (const Drawn& d : line) {
+            LineChar c;
+            c.lineSpaceBox = d.box;
+            c.guess = guessOf(d.answers, d.gap);
+            c.code = c.guess.codes[0];
+            chars.push_back(c);
+        }
+        chars[2].noSpeck = noSpeck;
+        const std::vector<std::vector<Alternative>> alternatives = {
+            {{u'パ', true}}, {{u'ッ', true}}, {{u'・', true}}, {{u'ケ', true}}};
+        const lm::ContextModel context(&testModel(), nullptr);
+        chooseInContext(chars, alternatives, std::vector<std::vector<Alternative>>(4), std::vector<uint16_t>(4), 0,
+                        context, {}, LineMetrics{Box{0, 0, 160, 40}, 40, false});
+        EXPECT_EQ(chars[2].code, noSpeck ? u'・' : 0) << noSpeck;
+    }
 }
 
 TEST(ChooseInContext, TwoCellsTheCutterSplitReadAsOne) {
