@@ -6,6 +6,7 @@
 
 #include "scripts.h"
 #include "user_words.h"
+#include "writing_direction.h"
 
 namespace nokari::page {
 
@@ -116,6 +117,14 @@ std::vector<const char*> textRuleNames() {
 
 bool turnReadsBetter(double upright, double turned) { return turned <= upright - kTurnMargin; }
 
+std::array<int32_t, 3> trialTurnOrder(const InkImage& ink, const ReadOptions& options) {
+    const std::array<int32_t, 3> usual{kTurnOrder[0], kTurnOrder[1], kTurnOrder[2]};
+    if (options.findDirection) return usual;
+    const DirectionReading layout = readDirection(measureLayout(ink));
+    if (!layout.told || layout.vertical == options.vertical) return usual;
+    return {kAcrossTurnOrder[0], kAcrossTurnOrder[1], kAcrossTurnOrder[2]};
+}
+
 namespace {
 
 // Whether a turned reading's status only says that turn holds nothing to
@@ -196,7 +205,7 @@ int32_t readPageAnyTurn(InkImage ink, const ReadOptions& options, CharRecogniser
     }
     // A turn read to the end that looks like text is kept; a turn whose
     // first lines do not is not read further.
-    for (const int32_t turn : kTurnOrder) {
+    for (const int32_t turn : trialTurnOrder(kept, options)) {
         ReadPage turned;
         turned.threshold = page->threshold;
         judged = false;

@@ -11,7 +11,9 @@
 // of rules (kTextRules); the first rule that holds says the reading does
 // not look like text. A page whose reading looks like text is read once.
 // Any other is read again turned by a half, a quarter and three quarters,
-// in that order, and the first turned reading that looks like text is kept;
+// in that order (the quarter turns first when the page's lines run across
+// the direction the reader was told: trialTurnOrder), and the first turned
+// reading that looks like text is kept;
 // when none does, the reading that scores best on average is kept if it
 // beats the page as it stands by kTurnMargin or more. Boxes are given on
 // the page as it came.
@@ -24,6 +26,7 @@
 #ifndef NOKARI_PAGEREADER_PAGE_TURN_H
 #define NOKARI_PAGEREADER_PAGE_TURN_H
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -70,6 +73,9 @@ constexpr double kMaxBitsPerChar = 10.0;
 constexpr int64_t kTrialCharacters = 60;
 // The turns tried, in order, as clockwise quarter turns.
 constexpr int32_t kTurnOrder[] = {2, 1, 3};
+// The same when the page's ink is set across the direction the reader was
+// told: a page fed in sideways, turned by a quarter more likely than a half.
+constexpr int32_t kAcrossTurnOrder[] = {1, 3, 2};
 
 // How much lower a turned reading that does not look like text either must
 // score on average to be kept.
@@ -94,6 +100,11 @@ InkImage turnInk(const InkImage& ink, int32_t quarters);
 // The box of the page before the turn that holds what `box` of the turned
 // page (`turnedWidth` x `turnedHeight`) holds.
 Box boxBeforeTurn(const Box& box, int32_t quarters, int32_t turnedWidth, int32_t turnedHeight);
+
+// The turns in the order their first lines are tried: kAcrossTurnOrder when
+// the direction is given (not options.findDirection) and the layout of
+// `ink` tells the other one (writing_direction.h), else kTurnOrder.
+std::array<int32_t, 3> trialTurnOrder(const InkImage& ink, const ReadOptions& options);
 
 // Reads the page (readInkPage), and when its reading does not look like
 // text also turned (see above); `*quarters`, when not null, receives the

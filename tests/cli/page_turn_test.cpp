@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -225,6 +226,32 @@ TEST(PageTurn, ATurnedPageIsReadInFullOnlyUpright) {
         // The wrong turns end after their first lines: all of it costs less
         // than two readings of the page.
         EXPECT_LT(truth.calls, 2 * uprightTruth.calls) << quarters;
+    }
+}
+
+TEST(PageTurn, LinesAcrossTheGivenDirectionTryTheQuarterTurnsFirst) {
+    RenderedPage drawn;
+    if (!twelveLines(&drawn)) GTEST_SKIP() << "IPA Gothic not installed";
+    const InkImage ink = binarise(drawn.image, 128);
+    using Order = std::array<int32_t, 3>;
+    const Order usual{2, 1, 3};
+    const Order across{1, 3, 2};
+    struct Row {
+        int32_t quarters;
+        bool vertical;
+        bool findDirection;
+        Order order;
+    };
+    const Row rows[] = {
+        {0, false, false, usual},  {2, false, false, usual}, {1, false, false, across}, {3, false, false, across},
+        {0, true, false, across},  {1, true, false, usual},  {1, false, true, usual},
+    };
+    for (const Row& row : rows) {
+        ReadOptions options;
+        options.vertical = row.vertical;
+        options.findDirection = row.findDirection;
+        EXPECT_EQ(trialTurnOrder(turnInk(ink, row.quarters), options), row.order)
+            << row.quarters << " " << row.vertical << " " << row.findDirection;
     }
 }
 
