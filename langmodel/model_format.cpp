@@ -3,6 +3,7 @@
 
 #include <libdeflate.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "char_class.h"
@@ -70,10 +71,13 @@ bool levelIsConsistent(const ModelView& v, uint32_t k) {
     const uint32_t next = nl.entries;
     if (loadU32(lv.child, 0) != 0 || loadU32(lv.child, lv.entries) != next) return false;
     // Bounds that never fall lie between 0 and `next`.
-    bool bad = false;
-    for (uint32_t i = 0; i < lv.entries; ++i) bad |= loadU32(lv.child, i + 1) < loadU32(lv.child, i);
+    uint32_t falls = 0;  // counted, not or-ed, so that the loop vectorises
+    for (uint32_t i = 0; i < lv.entries; ++i) falls += loadU32(lv.child, i + 1) < loadU32(lv.child, i);
+    bool bad = falls != 0;
     uint32_t descents = 0;  // words not above the one before
-    for (uint32_t j = 0; j < next; ++j) bad |= loadU16(nl.word, j) >= v.vocabulary;
+    uint16_t top = 0;       // the highest word (a running maximum, which vectorises)
+    for (uint32_t j = 0; j < next; ++j) top = std::max(top, loadU16(nl.word, j));
+    bad |= top >= v.vocabulary;
     for (uint32_t j = 1; j < next; ++j) descents += loadU16(nl.word, j) <= loadU16(nl.word, j - 1);
     if (bad) return false;
     // Every descent must start a range: count those that do (each start
