@@ -52,7 +52,10 @@ void findRuns(ColumnPoints& points) {
 }
 
 // Sum of squared counts of the points' rows along lines of `slope`. The
-// shift of each column is rounded once, not once a point.
+// shift of each column is rounded once, not once a point. Summed in
+// integers: the samples hold at most a few hundred thousand points, so the
+// sum stays far below 2^53, where a sum in doubles is exact too and gives
+// the same number, but waits on each add.
 double concentration(const ColumnPoints& points, double slope, int32_t width, int32_t height,
                      std::vector<int32_t>& rows, std::vector<int32_t>& shift) {
     const int32_t spread = static_cast<int32_t>(std::ceil(std::fabs(slope) * width)) + 1;
@@ -61,8 +64,8 @@ double concentration(const ColumnPoints& points, double slope, int32_t width, in
     for (int32_t x = 0; x < width; ++x) shift[static_cast<size_t>(x)] = spread - static_cast<int32_t>(std::lround(x * slope));
     if (!points.runs.empty()) {
         // Each run adds one to its rows: +1 where it starts, -1 past its
-        // end, the counts the running sum. A shift is 1 .. 2 spread - 1, so
-        // one past the last row still falls in `rows`.
+        // end, the counts the running sum, squared as it runs. A shift is
+        // 1 .. 2 spread - 1, so one past the last row still falls in `rows`.
         for (int32_t x = 0; x < width; ++x) {
             int32_t* shifted = rows.data() + shift[static_cast<size_t>(x)];
             const auto* run = points.runs.data() + points.runStart[static_cast<size_t>(x)];
@@ -72,22 +75,23 @@ double concentration(const ColumnPoints& points, double slope, int32_t width, in
                 --shifted[run->second];
             }
         }
-        int32_t running = 0;
-        for (int32_t& count : rows) {
-            running += count;
-            count = running;
+        int64_t running = 0;
+        int64_t sum = 0;
+        for (const int32_t step : rows) {
+            running += step;
+            sum += running * running;
         }
-    } else {
-        for (int32_t x = 0; x < width; ++x) {
-            int32_t* shifted = rows.data() + shift[static_cast<size_t>(x)];
-            const int32_t* y = points.rows.data() + points.start[static_cast<size_t>(x)];
-            const int32_t* end = points.rows.data() + points.start[static_cast<size_t>(x) + 1];
-            for (; y != end; ++y) ++shifted[*y];
-        }
+        return static_cast<double>(sum);
     }
-    double sum = 0;
-    for (int32_t count : rows) sum += static_cast<double>(count) * count;
-    return sum;
+    for (int32_t x = 0; x < width; ++x) {
+        int32_t* shifted = rows.data() + shift[static_cast<size_t>(x)];
+        const int32_t* y = points.rows.data() + points.start[static_cast<size_t>(x)];
+        const int32_t* end = points.rows.data() + points.start[static_cast<size_t>(x) + 1];
+        for (; y != end; ++y) ++shifted[*y];
+    }
+    int64_t sum = 0;
+    for (const int32_t count : rows) sum += static_cast<int64_t>(count) * count;
+    return static_cast<double>(sum);
 }
 
 // Every `stride`-th ink pixel in reading order, the first taken, for the
