@@ -111,7 +111,10 @@ bool chooseLine(const LineCells& cut, const InkImage& ink, bool vertical, CellRe
     std::vector<LineChar>& chars = *out;
     chars.clear();
     std::vector<const Cell*> cellOf;
-    for (const Cell& cell : cut.cells) {
+    const bool searched = context != nullptr && context->active();
+    size_t nextSplit = 0;
+    for (size_t ci = 0; ci < cut.cells.size(); ++ci) {
+        const Cell& cell = cut.cells[ci];
         const CharGuess& guess = reader.guess(cell);
         LineChar c;
         c.lineSpaceBox = cell.box;
@@ -123,12 +126,25 @@ bool chooseLine(const LineCells& cut, const InkImage& ink, bool vertical, CellRe
         } else {
             c.guess = guess;
         }
+        while (nextSplit < cut.splits.size() && cut.splits[nextSplit].cell < ci) ++nextSplit;
+        if (searched && c.guess.count > 0 && nextSplit < cut.splits.size() && cut.splits[nextSplit].cell == ci) {
+            const SplitOffer& offer = cut.splits[nextSplit];
+            c.cuts = static_cast<int32_t>(offer.cuts.size());
+            for (size_t k = 0; k < offer.pieces.size(); ++k) {
+                LineChar::Piece piece;
+                piece.box = offer.pieces[k].box;
+                piece.guess = reader.guess(offer.pieces[k]);
+                piece.from = offer.from[k];
+                piece.to = offer.to[k];
+                c.pieceOffers.push_back(piece);
+            }
+        }
         chars.push_back(c);
         cellOf.push_back(&cell);
     }
     if (std::all_of(chars.begin(), chars.end(), [](const LineChar& c) { return c.guess.count == 0; })) return false;
     const LineMetrics metrics{cut.box, cut.pitch, vertical};
-    if (context != nullptr && context->active()) offerJoinedCells(chars, cellOf, metrics, reader);
+    if (searched) offerJoinedCells(chars, cellOf, metrics, reader);
     chooseLookalikes(chars, metrics, context, before);
     return !chars.empty();
 }
