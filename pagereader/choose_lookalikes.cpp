@@ -1214,6 +1214,11 @@ const uint16_t* const kLookalikeGroups[][2] = {
 // (docs/language-model.md).
 constexpr int32_t kContextScoreWindow = 30;
 
+bool isFullWidthLetterOrDigit(uint16_t code) {
+    return (code >= 0xFF10 && code <= 0xFF19) || (code >= 0xFF21 && code <= 0xFF3A) ||
+           (code >= 0xFF41 && code <= 0xFF5A);
+}
+
 // With a language model: every character by the line search, among the
 // engine's answers within kContextScoreWindow of its best, the other
 // member of a kana and kanji look-alike pair (and □ with ロ/口), its small
@@ -1306,7 +1311,9 @@ void charactersInContext(std::vector<LineChar>& chars, const LineContext& ctx) {
                 // Its other case too: the search tells them by their geometry.
                 const uint16_t other = ctx.measured ? otherCase(g.codes[j]) : 0;
                 for (uint16_t code : {g.codes[j], other}) {
-                    if (code == 0 || (code == other && !search::hasGeometry(other, vertical))) continue;
+                    // Letters and digits only: the pieces of letters that touch.
+                    if (!isFullWidthLetterOrDigit(code)) continue;
+                    if (code == other && !search::hasGeometry(other, vertical)) continue;
                     if (ascii && code >= 0xFF01 && code <= 0xFF5E) code = static_cast<uint16_t>(code - 0xFEE0);
                     const bool listed = std::any_of(pieces[i][k].begin(), pieces[i][k].end(),
                                                     [code](const Alternative& a) { return a.code == code; });
@@ -1400,6 +1407,9 @@ std::vector<const char*> choiceRuleNames() {
     return names;
 }
 
+// The rule a character read as a piece of a cell names.
+constexpr const char* kPiecesRule = "letters that touch";
+
 void chooseLookalikes(std::vector<LineChar>& chars, const LineMetrics& m, const lm::ContextModel* context,
                       const std::u32string& textBefore) {
     const LineContext ctx(chars, m, context, textBefore);
@@ -1441,11 +1451,19 @@ void chooseLookalikes(std::vector<LineChar>& chars, const LineMetrics& m, const 
                 p.guess = piece.guess;
                 p.code = piece.code;
                 p.choice = Choice::kContext;
-                p.rule = c.rule;
+                p.rule = kPiecesRule;
                 out.push_back(std::move(p));
             }
         }
         chars = std::move(out);
+    }
+    // A piece's letter is half-width beside a half-width one.
+    for (size_t i = 0; i < chars.size(); ++i) {
+        LineChar& c = chars[i];
+        if (c.rule != kPiecesRule || c.code < 0xFF01 || c.code > 0xFF5E) continue;
+        const bool ascii = (i > 0 && isAsciiForm(chars[i - 1].code)) ||
+                           (i + 1 < chars.size() && isAsciiForm(chars[i + 1].code));
+        if (ascii) c.code = static_cast<uint16_t>(c.code - 0xFEE0);
     }
     // Specks the line search read as nothing.
     chars.erase(std::remove_if(chars.begin(), chars.end(), [](const LineChar& c) { return c.code == 0; }), chars.end());

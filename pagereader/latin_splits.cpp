@@ -19,7 +19,7 @@ constexpr int64_t kWideCellPercent = 115;
 // A letter the engine reads at kPoorLetterScore or worse and at least
 // kWideLetterPercent of its height wide ("rn" read as m).
 constexpr int32_t kPoorLetterScore = 45;
-constexpr int64_t kWideLetterPercent = 80;
+constexpr int64_t kWideLetterPercent = 115;
 // No piece narrower than kMinPiecePercent of the run's height; two cuts
 // in a cell at least kTwoCutPercent of it wide ("ini").
 constexpr int64_t kMinPiecePercent = 22;
