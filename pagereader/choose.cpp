@@ -5,6 +5,7 @@
 
 #include "cell_geometry.h"
 #include "choose_in_context.h"
+#include "latin_splits.h"
 
 namespace nokari::page {
 namespace {
@@ -71,24 +72,6 @@ bool enclosesPaper(const InkImage& ink, const Box& box) {
 constexpr double kJoinSmallSide = 0.5;
 constexpr double kJoinMaxSide = 1.15;
 
-// The plain upright stroke as the engine answers it: ｌ, Ｉ, １, ｜.
-bool isPlainStroke(uint16_t code) { return code == 0xFF4C || code == 0xFF29 || code == 0xFF11 || code == 0xFF5C; }
-
-// Two strokes side by side that one letter cut in two leaves (n as ll):
-// both read as plain strokes, no more than kStrokeGapPercent of the taller
-// apart, and together no wider than tall but at least kStrokesWidePercent
-// of their height wide (a letter, not the "ll" of "all").
-constexpr int64_t kStrokeGapPercent = 25;
-constexpr int64_t kStrokesWidePercent = 55;
-
-bool strokesOfOneLetter(const LineChar& a, const LineChar& b, const Box& joined) {
-    if (!isPlainStroke(a.guess.codes[0]) || !isPlainStroke(b.guess.codes[0])) return false;
-    const int64_t tall = std::max(a.lineSpaceBox.height(), b.lineSpaceBox.height());
-    const int64_t gap = b.lineSpaceBox.left - a.lineSpaceBox.right;
-    return gap * 100 <= tall * kStrokeGapPercent && joined.width() <= joined.height() &&
-           int64_t{joined.width()} * 100 >= int64_t{joined.height()} * kStrokesWidePercent;
-}
-
 void offerJoinedCells(std::vector<LineChar>& chars, const std::vector<const Cell*>& cellOf, const LineMetrics& m,
                       CellReader& reader) {
     const search::LineBody body = lineBody(chars, m);
@@ -102,7 +85,7 @@ void offerJoinedCells(std::vector<LineChar>& chars, const std::vector<const Cell
         const LineChar& b = chars[k + 1];
         if (a.guess.count == 0 || b.guess.count == 0) continue;
         const Box box = a.lineSpaceBox.united(b.lineSpaceBox);
-        if (!strokesOfOneLetter(a, b, box)) {
+        if (!strokesOfOneLetter(a.guess.codes[0], a.lineSpaceBox, b.guess.codes[0], b.lineSpaceBox)) {
             // Else a small cell, told by the line's body.
             if (!body.measured || (!small(a.lineSpaceBox) && !small(b.lineSpaceBox))) continue;
             const search::CellShape s = shape(box);

@@ -25,6 +25,12 @@ constexpr int64_t kWideLetterPercent = 115;
 constexpr int64_t kMinPiecePercent = 22;
 constexpr int64_t kTwoCutPercent = 150;
 
+constexpr int64_t kStrokeGapPercent = 25;
+constexpr int64_t kStrokesWidePercent = 55;
+
+// The plain upright stroke as the engine answers it: ｌ, Ｉ, １, ｜.
+bool isPlainStroke(uint16_t code) { return code == 0xFF4C || code == 0xFF29 || code == 0xFF11 || code == 0xFF5C; }
+
 bool isLatinLetterOrDigit(uint16_t code) {
     return (code >= 0xFF10 && code <= 0xFF19) || (code >= 0xFF21 && code <= 0xFF3A) ||
            (code >= 0xFF41 && code <= 0xFF5A);
@@ -94,6 +100,15 @@ std::vector<int32_t> thinnestColumns(const std::vector<int32_t>& ink, int32_t mi
         std::sort(cuts.begin(), cuts.end());
     }
     return cuts;
+}
+
+bool strokesOfOneLetter(uint16_t a, const Box& aBox, uint16_t b, const Box& bBox) {
+    if (!isPlainStroke(a) || !isPlainStroke(b)) return false;
+    const Box joined = aBox.united(bBox);
+    const int64_t tall = std::max(aBox.height(), bBox.height());
+    const int64_t gap = bBox.left - aBox.right;
+    return gap * 100 <= tall * kStrokeGapPercent && joined.width() <= joined.height() &&
+           int64_t{joined.width()} * 100 >= int64_t{joined.height()} * kStrokesWidePercent;
 }
 
 std::vector<SplitOffer> offerLatinSplits(const std::vector<Cell>& cells, std::vector<Component>& components,

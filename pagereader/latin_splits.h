@@ -62,6 +62,14 @@ std::vector<SplitOffer> offerLatinSplits(const std::vector<Cell>& cells, std::ve
 // one, or two when `two`; empty when the cell is too narrow.
 std::vector<int32_t> thinnestColumns(const std::vector<int32_t>& ink, int32_t minPiece, bool two);
 
+// The reverse, one letter cut in two: cells `a` and `b` side by side
+// (answers and boxes) that may be the strokes of one letter (n as ll), to
+// be offered joined. Both read as plain strokes, stand no more than
+// kStrokeGapPercent of the taller apart, and together are no wider than
+// tall but at least kStrokesWidePercent of their height wide (not the "ll"
+// of "all").
+bool strokesOfOneLetter(uint16_t a, const Box& aBox, uint16_t b, const Box& bBox);
+
 }  // namespace nokari::page
 
 #endif

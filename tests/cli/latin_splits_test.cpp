@@ -58,5 +58,29 @@ TEST(LatinSplits, CutsFallOnTheThinnestColumnsAwayFromTheEdges) {
     EXPECT_TRUE(thinnestColumns({3, 1, 3}, 2, false).empty());
 }
 
+TEST(LatinSplits, TwoStrokesOfOneLetterAreOfferedJoined) {
+    struct Pair {
+        char16_t a;
+        Box aBox;
+        char16_t b;
+        Box bBox;
+        bool joined;
+    };
+    const Pair pairs[] = {
+        // n at x-height 10, cut into its stem and its arm, read as ll.
+        {u'ｌ', Box{0, 5, 3, 15}, u'ｌ', Box{4, 5, 8, 15}, true},
+        {u'１', Box{0, 5, 3, 15}, u'Ｉ', Box{5, 5, 8, 15}, true},
+        // The ll of "all": too narrow for one letter.
+        {u'ｌ', Box{0, 0, 2, 15}, u'ｌ', Box{4, 0, 6, 15}, false},
+        // Strokes a word space apart, and a stroke beside another letter.
+        {u'ｌ', Box{0, 5, 3, 15}, u'ｌ', Box{7, 5, 10, 15}, false},
+        {u'ｌ', Box{0, 5, 3, 15}, u'ｏ', Box{4, 5, 8, 15}, false},
+    };
+    for (const Pair& p : pairs) {
+        EXPECT_EQ(strokesOfOneLetter(p.a, p.aBox, p.b, p.bBox), p.joined)
+            << p.aBox.left << ".." << p.bBox.right << " gap " << p.bBox.left - p.aBox.right;
+    }
+}
+
 }  // namespace
 }  // namespace nokari::page
