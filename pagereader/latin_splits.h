@@ -5,7 +5,8 @@
 // ("oo" as ∞, "ap" as 叩) or as a wide letter that fits poorly ("rn" as m).
 // Such a cell is offered to the line search cut at its thinnest columns as
 // well as whole; the engine's scores, the geometry and the language model
-// choose.
+// choose. The reverse, one letter cut into two strokes, is offered joined
+// (strokesOfOneLetter).
 #ifndef NOKARI_PAGEREADER_LATIN_SPLITS_H
 #define NOKARI_PAGEREADER_LATIN_SPLITS_H
 
