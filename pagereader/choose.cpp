@@ -5,6 +5,7 @@
 
 #include "cell_geometry.h"
 #include "choose_in_context.h"
+#include "latin_splits.h"
 
 namespace nokari::page {
 namespace {
@@ -74,7 +75,6 @@ constexpr double kJoinMaxSide = 1.15;
 void offerJoinedCells(std::vector<LineChar>& chars, const std::vector<const Cell*>& cellOf, const LineMetrics& m,
                       CellReader& reader) {
     const search::LineBody body = lineBody(chars, m);
-    if (!body.measured) return;  // no body to tell a small cell by
     auto shape = [&body](const Box& b) { return search::shapeOf(b.left, b.top, b.right, b.bottom, body); };
     auto small = [&](const Box& b) {
         const search::CellShape s = shape(b);
@@ -84,10 +84,13 @@ void offerJoinedCells(std::vector<LineChar>& chars, const std::vector<const Cell
         LineChar& a = chars[k];
         const LineChar& b = chars[k + 1];
         if (a.guess.count == 0 || b.guess.count == 0) continue;
-        if (!small(a.lineSpaceBox) && !small(b.lineSpaceBox)) continue;
         const Box box = a.lineSpaceBox.united(b.lineSpaceBox);
-        const search::CellShape s = shape(box);
-        if (s.height > kJoinMaxSide || s.width > kJoinMaxSide) continue;
+        if (!strokesOfOneLetter(a.guess.codes[0], a.lineSpaceBox, b.guess.codes[0], b.lineSpaceBox)) {
+            // Else a small cell, told by the line's body.
+            if (!body.measured || (!small(a.lineSpaceBox) && !small(b.lineSpaceBox))) continue;
+            const search::CellShape s = shape(box);
+            if (s.height > kJoinMaxSide || s.width > kJoinMaxSide) continue;
+        }
         Cell joined;
         joined.box = cellOf[k]->box.united(cellOf[k + 1]->box);
         joined.components = cellOf[k]->components;
@@ -111,7 +114,10 @@ bool chooseLine(const LineCells& cut, const InkImage& ink, bool vertical, CellRe
     std::vector<LineChar>& chars = *out;
     chars.clear();
     std::vector<const Cell*> cellOf;
-    for (const Cell& cell : cut.cells) {
+    const bool searched = context != nullptr && context->active();
+    size_t nextSplit = 0;
+    for (size_t ci = 0; ci < cut.cells.size(); ++ci) {
+        const Cell& cell = cut.cells[ci];
         const CharGuess& guess = reader.guess(cell);
         LineChar c;
         c.lineSpaceBox = cell.box;
@@ -123,12 +129,25 @@ bool chooseLine(const LineCells& cut, const InkImage& ink, bool vertical, CellRe
         } else {
             c.guess = guess;
         }
+        while (nextSplit < cut.splits.size() && cut.splits[nextSplit].cell < ci) ++nextSplit;
+        if (searched && c.guess.count > 0 && nextSplit < cut.splits.size() && cut.splits[nextSplit].cell == ci) {
+            const SplitOffer& offer = cut.splits[nextSplit];
+            c.cuts = static_cast<int32_t>(offer.cuts.size());
+            for (size_t k = 0; k < offer.pieces.size(); ++k) {
+                LineChar::Piece piece;
+                piece.box = offer.pieces[k].box;
+                piece.guess = reader.guess(offer.pieces[k]);
+                piece.from = offer.from[k];
+                piece.to = offer.to[k];
+                c.pieceOffers.push_back(piece);
+            }
+        }
         chars.push_back(c);
         cellOf.push_back(&cell);
     }
     if (std::all_of(chars.begin(), chars.end(), [](const LineChar& c) { return c.guess.count == 0; })) return false;
     const LineMetrics metrics{cut.box, cut.pitch, vertical};
-    if (context != nullptr && context->active()) offerJoinedCells(chars, cellOf, metrics, reader);
+    if (searched) offerJoinedCells(chars, cellOf, metrics, reader);
     chooseLookalikes(chars, metrics, context, before);
     return !chars.empty();
 }

@@ -121,30 +121,54 @@ void fillCandidates(search::Cell& cell, const CharGuess& guess, const Box& box, 
 
 void chooseInContext(std::vector<LineChar>& chars, const std::vector<std::vector<Alternative>>& alternatives,
                      const std::vector<std::vector<Alternative>>& joinedAlternatives,
+                     const std::vector<std::vector<std::vector<Alternative>>>& pieceAlternatives,
                      const std::vector<uint16_t>& favoured, double favour, const lm::ContextModel& context,
                      const std::u32string& before, const LineMetrics& metrics) {
     const size_t n = chars.size();
     if (!context.active() || n == 0 || alternatives.size() != n || joinedAlternatives.size() != n ||
-        favoured.size() != n) {
+        pieceAlternatives.size() != n || favoured.size() != n) {
         return;
     }
     const search::LineBody body = lineBody(chars, metrics);
+    // Cut points: each character's left edge, then its own cuts when it is
+    // offered in pieces; the line's right edge last.
+    std::vector<int> start(n + 1, 0);
+    for (size_t i = 0; i < n; ++i) {
+        const bool offered = !pieceAlternatives[i].empty();
+        start[i + 1] = start[i] + 1 + (offered ? chars[i].cuts : 0);
+    }
     std::vector<search::Cell> cells(n);
-    std::vector<size_t> joinedAt;  // the first character of each joined cell after the first n
+    // What each cell after the first n is: a joined pair (piece -1) or a piece.
+    struct Extra {
+        size_t at;
+        int piece;
+    };
+    std::vector<Extra> extras;
     for (size_t i = 0; i < n; ++i) {
         const LineChar& c = chars[i];
-        cells[i].from = static_cast<int>(i);
-        cells[i].to = static_cast<int>(i) + 1;
+        cells[i].from = start[i];
+        cells[i].to = start[i + 1];
         fillCandidates(cells[i], c.guess, c.lineSpaceBox, c.code, c.firm || c.noSpeck, alternatives[i], favoured[i],
                        favour, body, metrics.vertical);
         if (i + 1 < n && c.joined.count > 0 && !joinedAlternatives[i].empty()) {
             search::Cell joined;
-            joined.from = static_cast<int>(i);
-            joined.to = static_cast<int>(i) + 2;
+            joined.from = start[i];
+            joined.to = start[i + 2];
             fillCandidates(joined, c.joined, c.joinedBox, joinedAlternatives[i][0].code, false, joinedAlternatives[i],
                            0, 0, body, metrics.vertical);
             cells.push_back(std::move(joined));
-            joinedAt.push_back(i);
+            extras.push_back(Extra{i, -1});
+        }
+        for (size_t k = 0; k < pieceAlternatives[i].size() && k < c.pieceOffers.size(); ++k) {
+            const LineChar::Piece& piece = c.pieceOffers[k];
+            if (pieceAlternatives[i][k].empty()) continue;
+            search::Cell cell;
+            cell.from = start[i] + piece.from;
+            cell.to = piece.to > c.cuts ? start[i + 1] : start[i] + piece.to;
+            fillCandidates(cell, piece.guess, piece.box, pieceAlternatives[i][k][0].code, false,
+                           pieceAlternatives[i][k], 0, 0, body, metrics.vertical);
+            cells.push_back(std::move(cell));
+            extras.push_back(Extra{i, static_cast<int>(k)});
         }
     }
     search::Weights weights;
@@ -154,20 +178,30 @@ void chooseInContext(std::vector<LineChar>& chars, const std::vector<std::vector
     weights.context = kContextWeight;
     weights.margin = kCandidateMargin;
     weights.cell = kCellWeight;
-    const search::Path path = search::bestPath(cells, static_cast<int>(n) + 1, &context, weights, kBeam, before);
+    const search::Path path = search::bestPath(cells, start[n] + 1, &context, weights, kBeam, before);
     if (path.steps.empty()) return;
     for (const search::Step& step : path.steps) {
         const size_t ci = static_cast<size_t>(step.cell);
         const uint16_t code = static_cast<uint16_t>(cells[ci].candidates[static_cast<size_t>(step.candidate)].code);
+        if (ci >= n && extras[ci - n].piece >= 0) {
+            // A piece of a cell read as letters that touch: its character
+            // takes the pieces' codes when the line's rules are done.
+            LineChar& c = chars[extras[ci - n].at];
+            LineChar::Piece& piece = c.pieceOffers[static_cast<size_t>(extras[ci - n].piece)];
+            piece.code = code;
+            c.piecesRead.push_back(extras[ci - n].piece);
+            c.choice = Choice::kContext;
+            continue;
+        }
         if (ci >= n) {
             // Two cells read as one: the first takes the joined box and
             // answer, the second is dropped.
-            LineChar& c = chars[joinedAt[ci - n]];
+            LineChar& c = chars[extras[ci - n].at];
             c.code = code;
             c.guess = c.joined;
             c.lineSpaceBox = c.joinedBox;
             c.choice = Choice::kContext;
-            chars[joinedAt[ci - n] + 1].code = 0;
+            chars[extras[ci - n].at + 1].code = 0;
             continue;
         }
         LineChar& c = chars[ci];

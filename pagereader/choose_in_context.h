@@ -37,10 +37,14 @@ struct Alternative {
 // speck may be read as one, code 0, unless it is firm or no speck (LineChar). A
 // character with LineChar::joined may be read joined with the next one,
 // with `joinedAlternatives` (its best first; empty: not offered): it then
-// takes the joined box and answer, and the next gets code 0. `before` is the text the line continues
+// takes the joined box and answer, and the next gets code 0. A character
+// with LineChar::pieceOffers may be read as pieces, with
+// `pieceAlternatives` (per piece, its best first; empty: none offered):
+// LineChar::piecesRead then names them. `before` is the text the line continues
 // (may be empty).
 void chooseInContext(std::vector<LineChar>& chars, const std::vector<std::vector<Alternative>>& alternatives,
                      const std::vector<std::vector<Alternative>>& joinedAlternatives,
+                     const std::vector<std::vector<std::vector<Alternative>>>& pieceAlternatives,
                      const std::vector<uint16_t>& favoured, double favour, const lm::ContextModel& context,
                      const std::u32string& before, const LineMetrics& metrics);
 

@@ -1214,6 +1214,11 @@ const uint16_t* const kLookalikeGroups[][2] = {
 // (docs/language-model.md).
 constexpr int32_t kContextScoreWindow = 30;
 
+bool isFullWidthLetterOrDigit(uint16_t code) {
+    return (code >= 0xFF10 && code <= 0xFF19) || (code >= 0xFF21 && code <= 0xFF3A) ||
+           (code >= 0xFF41 && code <= 0xFF5A);
+}
+
 // With a language model: every character by the line search, among the
 // engine's answers within kContextScoreWindow of its best, the other
 // member of a kana and kanji look-alike pair (and □ with ロ/口), its small
@@ -1291,7 +1296,33 @@ void charactersInContext(std::vector<LineChar>& chars, const LineContext& ctx) {
             joined[i].push_back(Alternative{g.codes[k], false});
         }
     }
-    chooseInContext(chars, alternatives, joined, favoured, kNeighboursFavour, *ctx.model, ctx.before, ctx.m);
+    // A cell that may hold letters that touch: the engine's answers for its
+    // pieces, half-width beside half-width letters.
+    std::vector<std::vector<std::vector<Alternative>>> pieces(chars.size());
+    for (size_t i = 0; i < chars.size(); ++i) {
+        const LineChar& c = chars[i];
+        if (c.firm || c.pieceOffers.empty()) continue;
+        const bool ascii = (i > 0 && isAsciiForm(chars[i - 1].code)) ||
+                           (i + 1 < chars.size() && isAsciiForm(chars[i + 1].code));
+        pieces[i].resize(c.pieceOffers.size());
+        for (size_t k = 0; k < c.pieceOffers.size(); ++k) {
+            const CharGuess& g = c.pieceOffers[k].guess;
+            for (int j = 0; j < g.count && g.scores[j] <= g.scores[0] + kContextScoreWindow; ++j) {
+                // Its other case too: the search tells them by their geometry.
+                const uint16_t other = ctx.measured ? otherCase(g.codes[j]) : 0;
+                for (uint16_t code : {g.codes[j], other}) {
+                    // Letters and digits only: the pieces of letters that touch.
+                    if (!isFullWidthLetterOrDigit(code)) continue;
+                    if (code == other && !search::hasGeometry(other, vertical)) continue;
+                    if (ascii && code >= 0xFF01 && code <= 0xFF5E) code = static_cast<uint16_t>(code - 0xFEE0);
+                    const bool listed = std::any_of(pieces[i][k].begin(), pieces[i][k].end(),
+                                                    [code](const Alternative& a) { return a.code == code; });
+                    if (!listed) pieces[i][k].push_back(Alternative{code, code != g.codes[j]});
+                }
+            }
+        }
+    }
+    chooseInContext(chars, alternatives, joined, pieces, favoured, kNeighboursFavour, *ctx.model, ctx.before, ctx.m);
 }
 
 // Crosses and angles by their neighbours; in horizontal text a bar between
@@ -1376,6 +1407,9 @@ std::vector<const char*> choiceRuleNames() {
     return names;
 }
 
+// The rule a character read as a piece of a cell names.
+constexpr const char* kPiecesRule = "letters that touch";
+
 void chooseLookalikes(std::vector<LineChar>& chars, const LineMetrics& m, const lm::ContextModel* context,
                       const std::u32string& textBefore) {
     const LineContext ctx(chars, m, context, textBefore);
@@ -1400,6 +1434,36 @@ void chooseLookalikes(std::vector<LineChar>& chars, const LineMetrics& m, const 
         for (size_t i = 0; i < chars.size(); ++i) {
             if (chars[i].code != before[i]) chars[i].rule = rule.name;
         }
+    }
+    // Cells the line search read as letters that touch, in their pieces.
+    if (std::any_of(chars.begin(), chars.end(), [](const LineChar& c) { return !c.piecesRead.empty(); })) {
+        std::vector<LineChar> out;
+        out.reserve(chars.size() + 4);
+        for (LineChar& c : chars) {
+            if (c.piecesRead.empty()) {
+                out.push_back(std::move(c));
+                continue;
+            }
+            for (const int32_t k : c.piecesRead) {
+                const LineChar::Piece& piece = c.pieceOffers[static_cast<size_t>(k)];
+                LineChar p;
+                p.lineSpaceBox = piece.box;
+                p.guess = piece.guess;
+                p.code = piece.code;
+                p.choice = Choice::kContext;
+                p.rule = kPiecesRule;
+                out.push_back(std::move(p));
+            }
+        }
+        chars = std::move(out);
+    }
+    // A piece's letter is half-width beside a half-width one.
+    for (size_t i = 0; i < chars.size(); ++i) {
+        LineChar& c = chars[i];
+        if (c.rule != kPiecesRule || c.code < 0xFF01 || c.code > 0xFF5E) continue;
+        const bool ascii = (i > 0 && isAsciiForm(chars[i - 1].code)) ||
+                           (i + 1 < chars.size() && isAsciiForm(chars[i + 1].code));
+        if (ascii) c.code = static_cast<uint16_t>(c.code - 0xFEE0);
     }
     // Specks the line search read as nothing.
     chars.erase(std::remove_if(chars.begin(), chars.end(), [](const LineChar& c) { return c.code == 0; }), chars.end());

@@ -52,6 +52,21 @@ struct LineChar {
     // box; joined.count == 0 when not offered.
     CharGuess joined;
     Box joinedBox;
+    // Where the cell may hold letters that touch (latin_splits.h): the
+    // engine's answers for its pieces, each between two of its cut points
+    // (0 its left edge, cuts + 1 its right one); empty when not offered.
+    struct Piece {
+        Box box;
+        CharGuess guess;
+        int32_t from = 0;
+        int32_t to = 0;
+        uint16_t code = 0;  // the chosen character, when read so
+    };
+    std::vector<Piece> pieceOffers;
+    int32_t cuts = 0;
+    // The pieces the line search read the cell as, in line order (indices
+    // into pieceOffers); empty: read whole.
+    std::vector<int32_t> piecesRead;
     // A rule placed this cell as a mark by its geometry alone (an
     // underscore below the line, an upright full stop in a column): the
     // line search keeps its code and never reads it as a speck.

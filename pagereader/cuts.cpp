@@ -224,6 +224,8 @@ bool cutLine(const TextLine& line, PagePieces& pieces, bool vertical, CellReader
     out->box = Box{};
     for (const Cell& cell : out->cells) out->box = out->box.united(cell.box);
     out->pitch = pitch;
+    out->splits.clear();
+    if (!vertical) out->splits = offerLatinSplits(out->cells, components, reader);
     return true;
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "find_lines.h"
+#include "latin_splits.h"
 #include "pieces.h"
 #include "recognise.h"
 #include "segment_line.h"
@@ -23,6 +24,7 @@ struct LineCells {
     std::vector<Cell> cells;  // left to right along the oriented line
     int32_t pitch = 0;
     Box box;                  // the box of the cells: the line without its dust
+    std::vector<SplitOffer> splits;  // cells of a horizontal line that may be letters touching
 };
 
 // Cuts `line`; pieces of touching characters join `pieces`. Answers false

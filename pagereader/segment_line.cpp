@@ -116,6 +116,26 @@ std::vector<Cell> findAtoms(const std::vector<Component>& components, const std:
     return cells;
 }
 
+Cell cutBetween(const Cell& cell, int32_t x0, int32_t x1, std::vector<Component>& components) {
+    Component piece;
+    for (int32_t index : cell.components) {
+        for (const InkRun& run : components[static_cast<size_t>(index)].runs) {
+            const int32_t a = std::max(run.x0, x0);
+            const int32_t b = std::min(run.x1, x1);
+            if (a >= b) continue;
+            piece.runs.push_back(InkRun{run.y, a, b});
+            piece.box = piece.box.united(Box{a, run.y, b, run.y + 1});
+            piece.pixelCount += b - a;
+        }
+    }
+    if (piece.runs.empty()) return Cell{};
+    std::sort(piece.runs.begin(), piece.runs.end(),
+              [](const InkRun& a, const InkRun& b) { return a.y != b.y ? a.y < b.y : a.x0 < b.x0; });
+    const Box box = piece.box;
+    components.push_back(std::move(piece));
+    return Cell{box, {static_cast<int32_t>(components.size() - 1)}};
+}
+
 std::vector<Cell> cutTouchingAtoms(const std::vector<Cell>& atoms, int32_t pitch, std::vector<Component>& components) {
     const int64_t p = std::max(pitch, 1);
     std::vector<Cell> out;
@@ -148,24 +168,8 @@ std::vector<Cell> cutTouchingAtoms(const std::vector<Cell>& atoms, int32_t pitch
         }
         cuts.push_back(atom.box.right);
         for (size_t k = 0; k + 1 < cuts.size(); ++k) {
-            Component piece;
-            for (int32_t index : atom.components) {
-                for (const InkRun& run : components[static_cast<size_t>(index)].runs) {
-                    const int32_t x0 = std::max(run.x0, cuts[k]);
-                    const int32_t x1 = std::min(run.x1, cuts[k + 1]);
-                    if (x0 >= x1) continue;
-                    piece.runs.push_back(InkRun{run.y, x0, x1});
-                    piece.box = piece.box.united(Box{x0, run.y, x1, run.y + 1});
-                    piece.pixelCount += x1 - x0;
-                }
-            }
-            if (piece.runs.empty()) continue;
-            std::sort(piece.runs.begin(), piece.runs.end(), [](const InkRun& a, const InkRun& b) {
-                return a.y != b.y ? a.y < b.y : a.x0 < b.x0;
-            });
-            const Box box = piece.box;
-            components.push_back(std::move(piece));
-            out.push_back(Cell{box, {static_cast<int32_t>(components.size() - 1)}});
+            Cell piece = cutBetween(atom, cuts[k], cuts[k + 1], components);
+            if (!piece.components.empty()) out.push_back(std::move(piece));
         }
     }
     return out;

@@ -44,6 +44,10 @@ int32_t estimatePitch(const std::vector<Cell>& atoms, const Box& lineBox, bool v
 // at least a quarter of the narrower one.
 std::vector<Cell> findAtoms(const std::vector<Component>& components, const std::vector<int32_t>& members);
 
+// The ink of `cell` between columns x0 and x1 as a new entry of
+// `components`, its cell; a cell without components when none lies there.
+Cell cutBetween(const Cell& cell, int32_t x0, int32_t x1, std::vector<Component>& components);
+
 // Atoms wider than 1.5 pitch are characters that touch (bold or tightly set
 // print): each is cut into round(width / pitch) pieces, each cut at the
 // column of least ink within a quarter pitch of where an even division puts

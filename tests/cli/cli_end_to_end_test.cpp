@@ -595,10 +595,12 @@ protected:
         if (stat((kTrainedData + "/jpprint.dat").c_str(), &info) != 0) GTEST_SKIP() << "no trained dictionaries";
         if (stat(kGothic, &info) != 0) GTEST_SKIP() << "IPA Gothic not installed";
     }
-    std::string drawn(const std::string& name, const std::u32string& line, const char* font = kGothic) {
+    std::string drawn(const std::string& name, const std::u32string& line, const char* font = kGothic,
+                      int32_t size = 32, int32_t spacing = 0) {
         nokari::page::RenderOptions o;
         o.fontPath = font;
-        o.pixelSize = 32;
+        o.pixelSize = size;
+        o.spacing = spacing;
         nokari::page::RenderedPage page;
         std::string error;
         EXPECT_TRUE(nokari::page::renderText({line}, o, &page, &error)) << error;
@@ -664,6 +666,34 @@ TEST_F(CliContext, ContextChoosesLookalikesThatEachBoxAloneGetsWrong) {
     EXPECT_EQ(chars[0]["choice"], "context");
     EXPECT_EQ(chars[0]["candidates"][0]["text"], "□");
     EXPECT_TRUE(chars[0]["candidates"][0].contains("score"));
+}
+
+TEST_F(CliContext, LettersThatTouchAreReadAsLetters) {
+    // Set a pixel tighter than the faces' own spacing, letters touch: alone
+    // "ex" reads as a kanji (欧, 猷) and "ca" as ∞; cut at their thinnest
+    // columns they read as letters.
+    struct Tight {
+        const char* font;
+        int32_t size;
+        const char* drawn;
+        const char* word;
+    };
+    const Tight kLines[] = {
+        {"/usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf", 16, "パッケージは good example で管理します", "example"},
+        {"/usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf", 20, "パッケージは good example で管理します", "example"},
+        {"/usr/share/fonts/opentype/mplus/Mplus2-Medium.otf", 16, "パッケージは apt-cache と good example で管理します",
+         "cache"},
+    };
+    for (const Tight& t : kLines) {
+        struct stat info;
+        if (stat(t.font, &info) != 0) continue;
+        const std::string path = drawn("tight.png", nokari::page::utf8ToU32(t.drawn), t.font, t.size, -1);
+        const Outcome in = run({"read", path}, kTrainedData);
+        ASSERT_EQ(in.exitCode, 0) << in.err;
+        EXPECT_NE(in.out.find(t.word), std::string::npos) << t.font << " " << t.size << " px: " << in.out;
+        const Outcome alone = run({"read", "--no-context", path}, kTrainedData);
+        EXPECT_EQ(alone.out.find(t.word), std::string::npos) << t.font << " " << t.size << " px: " << alone.out;
+    }
 }
 
 TEST_F(CliContext, AUsersWordWins) {

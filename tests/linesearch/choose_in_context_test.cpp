@@ -111,7 +111,8 @@ TEST(ChooseInContext, ACellARuleFoundNoSpeckIsKept) {
         const std::vector<std::vector<Alternative>> alternatives = {
             {{u'パ', true}}, {{u'ッ', true}}, {{u'・', true}}, {{u'ケ', true}}};
         const lm::ContextModel context(&testModel(), nullptr);
-        chooseInContext(chars, alternatives, std::vector<std::vector<Alternative>>(4), std::vector<uint16_t>(4), 0,
+        chooseInContext(chars, alternatives, std::vector<std::vector<Alternative>>(4),
+                        std::vector<std::vector<std::vector<Alternative>>>(4), std::vector<uint16_t>(4), 0,
                         context, {}, LineMetrics{Box{0, 0, 160, 40}, 40, false});
         EXPECT_EQ(chars[2].code, noSpeck ? u'・' : 0) << noSpeck;
     }
