@@ -231,6 +231,15 @@ def _item_mark(rng, words):
     return ""
 
 
+def _ink_middle(font, char):
+    """The middle of a character's ink, pixels below its baseline."""
+    size = 4 * font.size
+    image = Image.new("L", (size, size), 0)
+    ImageDraw.Draw(image).text((font.size, 2 * font.size), char, font=font, fill=255, anchor="ls")
+    _, top, _, bottom = image.getbbox()
+    return (top + bottom) / 2 - 2 * font.size
+
+
 def set_document_page(paragraphs, items, words, face, size, seed):
     """A document page (8-bit grey) and its truth: paragraphs and lists in
     turn, each list of three to five items of one or two lines. The truth
@@ -272,8 +281,12 @@ def set_document_page(paragraphs, items, words, face, size, seed):
     for i, (x, line, bullet, *at) in enumerate(placed):
         y = margin + i * pitch
         if bullet:
-            # The bullet centred on the line's middle, at its own size.
-            draw.text((margin + at[0], y + size // 2), BULLET, font=bullet_font, fill=0, anchor="lm")
+            # On the text's baseline, where the face puts it; a large one
+            # centred where the face's own bullet is.
+            baseline = y + font.getmetrics()[0]
+            if large:
+                baseline += round(_ink_middle(font, BULLET) - _ink_middle(bullet_font, BULLET))
+            draw.text((margin + at[0], baseline), BULLET, font=bullet_font, fill=0, anchor="ls")
         draw.text((margin + x, y), line, font=font, fill=0, anchor="la")
         truth.append((BULLET if bullet else "") + line)
     return image, "\n".join(truth)
