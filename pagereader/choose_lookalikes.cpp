@@ -670,16 +670,25 @@ bool lowRingIsAFullStop(std::vector<LineChar>& chars, size_t i, const LineContex
 // frame's height (of the line's, without one) across and at most
 // kBulletMaxSidePercent, followed by a gap of at least kBulletGapPercent of
 // the pitch. The middle dot of the allowed faces is 16 to 21 % of their
-// kanji's height, the bullet 22 to 30 % (Ume Gothic's, smaller than its
-// middle dot, is not told).
+// kanji's height, most bullets 22 to 30 %; VL Gothic's and Ume Gothic's are
+// of a middle dot's size, at least kSmallBulletSidePercent: a bullet when
+// the gap is wider than a middle dot's centred in its cell, at least
+// kSmallBulletGapPercent of the pitch (a middle dot never opens a line but
+// as a list's mark, set a cell wide).
 constexpr int64_t kBulletSidePercent = 22;
+constexpr int64_t kSmallBulletSidePercent = 13;
+constexpr int64_t kSmallBulletGapPercent = 60;
 constexpr int64_t kBulletMaxSidePercent = 45;
 constexpr int64_t kBulletGapPercent = 25;
 
 bool bulletOpeningALine(std::vector<LineChar>& chars, size_t i, const LineContext& ctx) {
-    static const uint16_t kDotAnswers[] = {0x30FB, 0x00B7, 0xFF65, 0x25CF, 0x25CB, 0x3002, 0x00B0, 0x2022};
+    // A few pixels across, a dot binarises square (■).
+    static const uint16_t kDotAnswers[] = {0x30FB, 0x00B7, 0xFF65, 0x25CF, 0x25CB, 0x25A0, 0x3002, 0x00B0, 0x2022};
     LineChar& c = chars[i];
-    if (ctx.m.vertical || i != 0 || chars.size() < 2 || c.guess.count == 0 || !contains(kDotAnswers, c.code) ||
+    // A dot too small for the engine comes with no answers, as code 0.
+    const bool unread = c.guess.count == 0 && c.code == 0;
+    if (ctx.m.vertical || i != 0 || chars.size() < 2 || (!unread && c.guess.count == 0) ||
+        (!unread && !contains(kDotAnswers, c.code)) ||
         !looksRound(c, true)) {
         return false;
     }
@@ -689,8 +698,10 @@ bool bulletOpeningALine(std::vector<LineChar>& chars, size_t i, const LineContex
     const int64_t side = std::max(b.width(), b.height());
     const int64_t lowness = (int64_t{b.top} + b.bottom) - (int64_t{frame.top} + frame.bottom);
     const int64_t gap = int64_t{chars[1].lineSpaceBox.left} - b.right;
-    if (side * 100 < height * kBulletSidePercent || side * 100 > height * kBulletMaxSidePercent ||
-        std::abs(lowness) * 100 >= height * kMidHeightPercent || gap * 100 < int64_t{ctx.m.pitch} * kBulletGapPercent) {
+    const bool small = side * 100 < height * kBulletSidePercent;
+    const int64_t minGap = small ? kSmallBulletGapPercent : kBulletGapPercent;
+    if (side * 100 < height * kSmallBulletSidePercent || side * 100 > height * kBulletMaxSidePercent ||
+        std::abs(lowness) * 100 >= height * kMidHeightPercent || gap * 100 < int64_t{ctx.m.pitch} * minGap) {
         return false;
     }
     c.code = 0x2022;
@@ -703,7 +714,8 @@ bool bulletOpeningALine(std::vector<LineChar>& chars, size_t i, const LineContex
 // horizontal line; across a column, a bar set upright there).
 bool thinBarByLength(std::vector<LineChar>& chars, size_t i, const LineContext& ctx) {
     LineChar& c = chars[i];
-    if (c.guess.count != 0) return false;
+    // Code 0: a dot left unread for the bullet rule, no bar.
+    if (c.guess.count != 0 || c.code == 0) return false;
     const Box& b = c.lineSpaceBox;
     const bool across = ctx.m.vertical && b.height() > b.width();
     const Box lengthwise = across ? Box{b.top, b.left, b.bottom, b.right} : b;
@@ -1326,6 +1338,35 @@ void ringsAndStrokes(std::vector<LineChar>& chars, const LineContext& ctx) {
     });
 }
 
+// The en dash (U+2013), which the engine does not know and reads as a
+// hyphen: a short bar along a horizontal line, at least kEnDashPercent of
+// the kana and kanji frame's height long (the en dashes of the allowed
+// faces 41 to 51 % of it, their hyphens 29 to 36 %; IPA Gothic's and IPA
+// Mincho's fixed-width hyphen is longer and their en dash shorter, beyond
+// telling), at least kEnDashAspect times as long as thick. Shorter, a
+// hyphen.
+constexpr int64_t kEnDashPercent = 38;
+constexpr int64_t kEnDashAspect = 3;
+
+void enDashByLength(std::vector<LineChar>& chars, const LineContext& ctx) {
+    static const uint16_t kDashes[] = {0xFF0D, 0x002D, 0x2010, 0x2212, 0x2013};
+    if (ctx.m.vertical) return;
+    const int64_t height = std::max(ctx.kanaFrame.box.height(), 1);
+    for (LineChar& c : chars) {
+        if (!contains(kDashes, c.code)) continue;
+        const Box& b = c.lineSpaceBox;
+        const int64_t length = b.width();
+        if (isLongBar(b, ctx.m) || length < int64_t{b.height()} * kEnDashAspect) continue;
+        if (length * 100 >= height * kEnDashPercent) {
+            c.code = 0x2013;
+            c.choice = Choice::kBarLength;
+        } else if (c.code == 0x2013) {
+            c.code = '-';
+            c.choice = Choice::kBarLength;
+        }
+    }
+}
+
 struct CharRule {
     const char* name;
     bool (*decide)(std::vector<LineChar>& chars, size_t i, const LineContext& ctx);
@@ -1365,6 +1406,7 @@ const LineRule kLineRules[] = {
     {"characters in context", charactersInContext},
     {"cross, angle and hyphen", crossAngleAndHyphen},
     {"rings and strokes", ringsAndStrokes},
+    {"en dash by length", enDashByLength},
 };
 
 }  // namespace
