@@ -672,12 +672,13 @@ bool lowRingIsAFullStop(std::vector<LineChar>& chars, size_t i, const LineContex
 // the pitch. The middle dot of the allowed faces is 16 to 21 % of their
 // kanji's height, most bullets 22 to 30 %; VL Gothic's and Ume Gothic's are
 // of a middle dot's size, at least kSmallBulletSidePercent: a bullet when
-// the gap is wider than a middle dot's centred in its cell, at least
-// kSmallBulletGapPercent of the pitch (a middle dot never opens a line but
-// as a list's mark, set a cell wide).
+// the text begins at least kSmallBulletReachPercent of the frame's height
+// after its centre. A middle dot opens a line only as a list's mark,
+// centred in its cell, the text half an em and the next character's side
+// bearing after its centre; a bullet is followed by a gap of its own.
 constexpr int64_t kBulletSidePercent = 22;
 constexpr int64_t kSmallBulletSidePercent = 13;
-constexpr int64_t kSmallBulletGapPercent = 60;
+constexpr int64_t kSmallBulletReachPercent = 90;
 constexpr int64_t kBulletMaxSidePercent = 45;
 constexpr int64_t kBulletGapPercent = 25;
 
@@ -699,9 +700,11 @@ bool bulletOpeningALine(std::vector<LineChar>& chars, size_t i, const LineContex
     const int64_t lowness = (int64_t{b.top} + b.bottom) - (int64_t{frame.top} + frame.bottom);
     const int64_t gap = int64_t{chars[1].lineSpaceBox.left} - b.right;
     const bool small = side * 100 < height * kBulletSidePercent;
-    const int64_t minGap = small ? kSmallBulletGapPercent : kBulletGapPercent;
+    const int64_t reach = 2 * int64_t{chars[1].lineSpaceBox.left} - b.left - b.right;  // twice, from the centre
+    const bool gapped = small ? reach * 100 >= 2 * height * kSmallBulletReachPercent
+                              : gap * 100 >= int64_t{ctx.m.pitch} * kBulletGapPercent;
     if (side * 100 < height * kSmallBulletSidePercent || side * 100 > height * kBulletMaxSidePercent ||
-        std::abs(lowness) * 100 >= height * kMidHeightPercent || gap * 100 < int64_t{ctx.m.pitch} * minGap) {
+        std::abs(lowness) * 100 >= height * kMidHeightPercent || !gapped) {
         return false;
     }
     c.code = 0x2022;
@@ -1339,29 +1342,37 @@ void ringsAndStrokes(std::vector<LineChar>& chars, const LineContext& ctx) {
 }
 
 // The en dash (U+2013), which the engine does not know and reads as a
-// hyphen: a short bar along a horizontal line, at least kEnDashPercent of
-// the kana and kanji frame's height long (the en dashes of the allowed
-// faces 41 to 51 % of it, their hyphens 29 to 36 %; IPA Gothic's and IPA
-// Mincho's fixed-width hyphen is longer and their en dash shorter, beyond
-// telling), at least kEnDashAspect times as long as thick. Shorter, a
-// hyphen.
+// hyphen: a short bar along a horizontal line between letters or digits,
+// at least kEnDashPercent of the kana and kanji frame's height long (the
+// en dashes of the allowed faces 41 to 51 % of it, their proportional
+// hyphens 29 to 36 %), at least kEnDashAspect times as long as thick, and
+// set as a dash is: between digits (19–25) or a word space on either side,
+// at least kDashSpacePercent of the frame's height (Month – Year). IPA Gothic's and
+// IPA Mincho's fixed-width hyphen is as long, but stands tight in a word
+// (foo-bar). Otherwise a hyphen.
 constexpr int64_t kEnDashPercent = 38;
 constexpr int64_t kEnDashAspect = 3;
+constexpr int64_t kDashSpacePercent = 25;
 
 void enDashByLength(std::vector<LineChar>& chars, const LineContext& ctx) {
     static const uint16_t kDashes[] = {0xFF0D, 0x002D, 0x2010, 0x2212, 0x2013};
     if (ctx.m.vertical) return;
     const int64_t height = std::max(ctx.kanaFrame.box.height(), 1);
-    for (LineChar& c : chars) {
+    for (size_t i = 1; i + 1 < chars.size(); ++i) {
+        LineChar& c = chars[i];
         if (!contains(kDashes, c.code)) continue;
+        const char before = kindOf(chars[i - 1].code);
+        const char after = kindOf(chars[i + 1].code);
+        if (!isLatinKind(before) || !isLatinKind(after)) continue;
         const Box& b = c.lineSpaceBox;
         const int64_t length = b.width();
         if (isLongBar(b, ctx.m) || length < int64_t{b.height()} * kEnDashAspect) continue;
-        if (length * 100 >= height * kEnDashPercent) {
-            c.code = 0x2013;
-            c.choice = Choice::kBarLength;
-        } else if (c.code == 0x2013) {
-            c.code = '-';
+        const int64_t space = height * kDashSpacePercent;
+        const bool spaced = (int64_t{b.left} - chars[i - 1].lineSpaceBox.right) * 100 >= space &&
+                            (int64_t{chars[i + 1].lineSpaceBox.left} - b.right) * 100 >= space;
+        const bool dash = length * 100 >= height * kEnDashPercent && ((before == 'D' && after == 'D') || spaced);
+        if (dash != (c.code == 0x2013)) {
+            c.code = dash ? 0x2013 : static_cast<uint16_t>('-');
             c.choice = Choice::kBarLength;
         }
     }
