@@ -112,7 +112,8 @@ bool isOpeningDot(const Box& b, int32_t pitch) {
 }  // namespace
 
 bool chooseLine(const LineCells& cut, const InkImage& ink, bool vertical, CellReader& reader,
-                const lm::ContextModel* context, const std::u32string& before, std::vector<LineChar>* out) {
+                const lm::ContextModel* context, const std::u32string& before, std::vector<LineChar>* out,
+                int32_t blockLeft) {
     // A box in which the engine finds no ink (its smoothing removes a speck
     // of a few pixels) is not a character; a line of such boxes is no line.
     // Only a hairline bar is kept without candidates (ＣＤ－ＲＯＭ). A line of
@@ -145,7 +146,7 @@ bool chooseLine(const LineCells& cut, const InkImage& ink, bool vertical, CellRe
         cellOf.push_back(&cell);
     }
     if (std::all_of(chars.begin(), chars.end(), [](const LineChar& c) { return c.guess.count == 0; })) return false;
-    const LineMetrics metrics{cut.box, cut.pitch, vertical};
+    const LineMetrics metrics{cut.box, cut.pitch, vertical, blockLeft};
     if (context != nullptr && context->active()) offerJoinedCells(chars, cellOf, metrics, reader);
     chooseLookalikes(chars, metrics, context, before);
     return !chars.empty();

@@ -679,6 +679,9 @@ bool lowRingIsAFullStop(std::vector<LineChar>& chars, size_t i, const LineContex
 constexpr int64_t kBulletSidePercent = 22;
 constexpr int64_t kSmallBulletSidePercent = 13;
 constexpr int64_t kSmallBulletReachPercent = 90;
+// A bullet begins no more than kBulletMarginPercent of the pitch left of
+// where most lines of its block begin.
+constexpr int64_t kBulletMarginPercent = 25;
 constexpr int64_t kBulletMaxSidePercent = 45;
 constexpr int64_t kBulletGapPercent = 25;
 
@@ -700,6 +703,14 @@ bool bulletOpeningALine(std::vector<LineChar>& chars, size_t i, const LineContex
     const int64_t lowness = (int64_t{b.top} + b.bottom) - (int64_t{frame.top} + frame.bottom);
     const int64_t gap = int64_t{chars[1].lineSpaceBox.left} - b.right;
     const bool small = side * 100 < height * kBulletSidePercent;
+    // A bullet stands at the text's left edge or indented; a blot of the
+    // same size in the margin before it is a speck, dropped.
+    if (ctx.m.blockLeft != LineMetrics::kNoBlockEdge &&
+        (int64_t{ctx.m.blockLeft} - b.left) * 100 > int64_t{ctx.m.pitch} * kBulletMarginPercent) {
+        c.code = 0;
+        c.choice = Choice::kSize;
+        return true;
+    }
     const int64_t reach = 2 * int64_t{chars[1].lineSpaceBox.left} - b.left - b.right;  // twice, from the centre
     const bool gapped = small ? reach * 100 >= 2 * height * kSmallBulletReachPercent
                               : gap * 100 >= int64_t{ctx.m.pitch} * kBulletGapPercent;
