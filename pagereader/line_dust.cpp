@@ -218,14 +218,17 @@ constexpr int64_t kBulletLowCentrePercent = 70;
 DustVerdict bulletOpeningTheLine(const MarkPlace& m) {
     if (m.hasBefore || !m.hasAfter || isHigh(m)) return DustVerdict::kUndecided;
     const int64_t h = std::max(m.bodyBottom - m.bodyTop, 1);
-    if ((centre2(m.box) - 2 * int64_t{m.bodyTop}) * 100 >= 2 * h * kBulletLowCentrePercent) {
+    // In a column only the large bullet at mid-height, as a column has no
+    // small bullet to read.
+    if ((m.vertical && isLow(m)) || (centre2(m.box) - 2 * int64_t{m.bodyTop}) * 100 >= 2 * h * kBulletLowCentrePercent) {
         return DustVerdict::kUndecided;
     }
     const int64_t shorter = std::min(m.box.width(), m.box.height());
     const int64_t side = extent(m.box) * 100;
     const int64_t gap = gapAfter(m) * 100;
     const int64_t minGap = side < m.pitch * kBulletSidePercent ? kSmallBulletGapPercent : kDotSidePercent;
-    if (side < m.pitch * kSmallBulletSidePercent || side > shorter * kBulletCompactPercent ||
+    const int64_t smallest = m.vertical ? kBulletSidePercent : kSmallBulletSidePercent;
+    if (side < m.pitch * smallest || side > shorter * kBulletCompactPercent ||
         gap < m.pitch * minGap || gap > m.pitch * kBulletReachPercent) {
         return DustVerdict::kUndecided;
     }

@@ -91,6 +91,8 @@ TEST(DustRules, EachRuleDecidesItsRows) {
         {"a bullet opening the line", Box{4, 18, 10, 24}, kNone, Box{40, 5, 72, 35}, mark},
         {"a bullet opening the line", Box{4, 21, 10, 28}, kNone, Box{40, 5, 72, 35}, mark},
         {"before the line's first character", Box{16, 18, 22, 24}, kNone, at(1), mark},
+        // A column has no small bullet: there the same dot is a speck.
+        {"before the line's first character", Box{4, 18, 10, 24}, kNone, Box{44, 5, 76, 35}, dust, false, false, true},
         // The next character 18 after the one before: no cell between.
         {"no room for a cell", Box{37, 28, 43, 34}, at(0), Box{54, 5, 86, 35}, dust},
         // Between letters a full stop stands tight ("e.g."); so it does
