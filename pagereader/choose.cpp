@@ -101,10 +101,22 @@ void offerJoinedCells(std::vector<LineChar>& chars, const std::vector<const Cell
     }
 }
 
+// A dot that may open a line as a bullet: compact, at least
+// kOpeningDotPercent of the pitch across.
+constexpr int64_t kOpeningDotPercent = 12;
+constexpr int64_t kOpeningDotCompactPercent = 130;
+
+bool isOpeningDot(const Box& b, int32_t pitch) {
+    const int64_t longer = std::max(b.width(), b.height());
+    const int64_t shorter = std::min(b.width(), b.height());
+    return longer * 100 >= int64_t{pitch} * kOpeningDotPercent && longer * 100 <= shorter * kOpeningDotCompactPercent;
+}
+
 }  // namespace
 
 bool chooseLine(const LineCells& cut, const InkImage& ink, bool vertical, CellReader& reader,
-                const lm::ContextModel* context, const std::u32string& before, std::vector<LineChar>* out) {
+                const lm::ContextModel* context, const std::u32string& before, std::vector<LineChar>* out,
+                int32_t blockLeft) {
     // A box in which the engine finds no ink (its smoothing removes a speck
     // of a few pixels) is not a character; a line of such boxes is no line.
     // Only a hairline bar is kept without candidates (ＣＤ－ＲＯＭ). A line of
@@ -125,7 +137,14 @@ bool chooseLine(const LineCells& cut, const InkImage& ink, bool vertical, CellRe
         c.enclosesPaper = enclosesPaper(ink, cell.box);
         c.pieces = static_cast<int32_t>(cell.components.size());
         if (answersEmpty(guess)) {
-            if (!isHairlineBar(cell.box, cut.pitch, vertical)) continue;
+            // Nor a small dot opening the line but as a list's bullet (at
+            // 24 px VL Gothic's is 4 x 4 pixels): code 0 until the bullet
+            // rule claims it, dropped otherwise.
+            if (chars.empty() && !vertical && isOpeningDot(cell.box, cut.pitch)) {
+                c.code = 0;
+            } else if (!isHairlineBar(cell.box, cut.pitch, vertical)) {
+                continue;
+            }
         } else {
             c.guess = guess;
         }
@@ -146,7 +165,7 @@ bool chooseLine(const LineCells& cut, const InkImage& ink, bool vertical, CellRe
         cellOf.push_back(&cell);
     }
     if (std::all_of(chars.begin(), chars.end(), [](const LineChar& c) { return c.guess.count == 0; })) return false;
-    const LineMetrics metrics{cut.box, cut.pitch, vertical};
+    const LineMetrics metrics{cut.box, cut.pitch, vertical, blockLeft};
     if (searched) offerJoinedCells(chars, cellOf, metrics, reader);
     chooseLookalikes(chars, metrics, context, before);
     return !chars.empty();

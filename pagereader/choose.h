@@ -20,7 +20,8 @@ namespace nokari::page {
 // line). `context` (may be null) is the language model for the look-alikes,
 // `before` the text the line continues.
 bool chooseLine(const LineCells& cut, const InkImage& ink, bool vertical, CellReader& reader,
-                const lm::ContextModel* context, const std::u32string& before, std::vector<LineChar>* out);
+                const lm::ContextModel* context, const std::u32string& before, std::vector<LineChar>* out,
+                int32_t blockLeft = LineMetrics::kNoBlockEdge);
 
 }  // namespace nokari::page
 

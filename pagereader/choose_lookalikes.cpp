@@ -670,16 +670,29 @@ bool lowRingIsAFullStop(std::vector<LineChar>& chars, size_t i, const LineContex
 // frame's height (of the line's, without one) across and at most
 // kBulletMaxSidePercent, followed by a gap of at least kBulletGapPercent of
 // the pitch. The middle dot of the allowed faces is 16 to 21 % of their
-// kanji's height, the bullet 22 to 30 % (Ume Gothic's, smaller than its
-// middle dot, is not told).
+// kanji's height, most bullets 22 to 30 %; VL Gothic's and Ume Gothic's are
+// of a middle dot's size, at least kSmallBulletSidePercent: a bullet when
+// the text begins at least kSmallBulletReachPercent of the frame's height
+// after its centre. A middle dot opens a line only as a list's mark,
+// centred in its cell, the text half an em and the next character's side
+// bearing after its centre; a bullet is followed by a gap of its own.
 constexpr int64_t kBulletSidePercent = 22;
+constexpr int64_t kSmallBulletSidePercent = 13;
+constexpr int64_t kSmallBulletReachPercent = 90;
+// A bullet begins no more than kBulletMarginPercent of the pitch left of
+// where most lines of its block begin.
+constexpr int64_t kBulletMarginPercent = 25;
 constexpr int64_t kBulletMaxSidePercent = 45;
 constexpr int64_t kBulletGapPercent = 25;
 
 bool bulletOpeningALine(std::vector<LineChar>& chars, size_t i, const LineContext& ctx) {
-    static const uint16_t kDotAnswers[] = {0x30FB, 0x00B7, 0xFF65, 0x25CF, 0x25CB, 0x3002, 0x00B0, 0x2022};
+    // A few pixels across, a dot binarises square (■).
+    static const uint16_t kDotAnswers[] = {0x30FB, 0x00B7, 0xFF65, 0x25CF, 0x25CB, 0x25A0, 0x3002, 0x00B0, 0x2022};
     LineChar& c = chars[i];
-    if (ctx.m.vertical || i != 0 || chars.size() < 2 || c.guess.count == 0 || !contains(kDotAnswers, c.code) ||
+    // A dot too small for the engine comes with no answers, as code 0.
+    const bool unread = c.guess.count == 0 && c.code == 0;
+    if (ctx.m.vertical || i != 0 || chars.size() < 2 || (!unread && c.guess.count == 0) ||
+        (!unread && !contains(kDotAnswers, c.code)) ||
         !looksRound(c, true)) {
         return false;
     }
@@ -689,8 +702,20 @@ bool bulletOpeningALine(std::vector<LineChar>& chars, size_t i, const LineContex
     const int64_t side = std::max(b.width(), b.height());
     const int64_t lowness = (int64_t{b.top} + b.bottom) - (int64_t{frame.top} + frame.bottom);
     const int64_t gap = int64_t{chars[1].lineSpaceBox.left} - b.right;
-    if (side * 100 < height * kBulletSidePercent || side * 100 > height * kBulletMaxSidePercent ||
-        std::abs(lowness) * 100 >= height * kMidHeightPercent || gap * 100 < int64_t{ctx.m.pitch} * kBulletGapPercent) {
+    const bool small = side * 100 < height * kBulletSidePercent;
+    // A bullet stands at the text's left edge or indented; a blot of the
+    // same size in the margin before it is a speck, dropped.
+    if (ctx.m.blockLeft != LineMetrics::kNoBlockEdge &&
+        (int64_t{ctx.m.blockLeft} - b.left) * 100 > int64_t{ctx.m.pitch} * kBulletMarginPercent) {
+        c.code = 0;
+        c.choice = Choice::kSize;
+        return true;
+    }
+    const int64_t reach = 2 * int64_t{chars[1].lineSpaceBox.left} - b.left - b.right;  // twice, from the centre
+    const bool gapped = small ? reach * 100 >= 2 * height * kSmallBulletReachPercent
+                              : gap * 100 >= int64_t{ctx.m.pitch} * kBulletGapPercent;
+    if (side * 100 < height * kSmallBulletSidePercent || side * 100 > height * kBulletMaxSidePercent ||
+        std::abs(lowness) * 100 >= height * kMidHeightPercent || !gapped) {
         return false;
     }
     c.code = 0x2022;
@@ -703,7 +728,8 @@ bool bulletOpeningALine(std::vector<LineChar>& chars, size_t i, const LineContex
 // horizontal line; across a column, a bar set upright there).
 bool thinBarByLength(std::vector<LineChar>& chars, size_t i, const LineContext& ctx) {
     LineChar& c = chars[i];
-    if (c.guess.count != 0) return false;
+    // Code 0: a dot left unread for the bullet rule, no bar.
+    if (c.guess.count != 0 || c.code == 0) return false;
     const Box& b = c.lineSpaceBox;
     const bool across = ctx.m.vertical && b.height() > b.width();
     const Box lengthwise = across ? Box{b.top, b.left, b.bottom, b.right} : b;
@@ -1357,6 +1383,43 @@ void ringsAndStrokes(std::vector<LineChar>& chars, const LineContext& ctx) {
     });
 }
 
+// The en dash (U+2013), which the engine does not know and reads as a
+// hyphen: a short bar along a horizontal line between letters or digits,
+// at least kEnDashPercent of the kana and kanji frame's height long (the
+// en dashes of the allowed faces 41 to 51 % of it, their proportional
+// hyphens 29 to 36 %), at least kEnDashAspect times as long as thick, and
+// set as a dash is: between digits (19–25) or a word space on either side,
+// at least kDashSpacePercent of the frame's height (Month – Year). IPA Gothic's and
+// IPA Mincho's fixed-width hyphen is as long, but stands tight in a word
+// (foo-bar). Otherwise a hyphen.
+constexpr int64_t kEnDashPercent = 38;
+constexpr int64_t kEnDashAspect = 3;
+constexpr int64_t kDashSpacePercent = 25;
+
+void enDashByLength(std::vector<LineChar>& chars, const LineContext& ctx) {
+    static const uint16_t kDashes[] = {0xFF0D, 0x002D, 0x2010, 0x2212, 0x2013};
+    if (ctx.m.vertical) return;
+    const int64_t height = std::max(ctx.kanaFrame.box.height(), 1);
+    for (size_t i = 1; i + 1 < chars.size(); ++i) {
+        LineChar& c = chars[i];
+        if (!contains(kDashes, c.code)) continue;
+        const char before = kindOf(chars[i - 1].code);
+        const char after = kindOf(chars[i + 1].code);
+        if (!isLatinKind(before) || !isLatinKind(after)) continue;
+        const Box& b = c.lineSpaceBox;
+        const int64_t length = b.width();
+        if (isLongBar(b, ctx.m) || length < int64_t{b.height()} * kEnDashAspect) continue;
+        const int64_t space = height * kDashSpacePercent;
+        const bool spaced = (int64_t{b.left} - chars[i - 1].lineSpaceBox.right) * 100 >= space &&
+                            (int64_t{chars[i + 1].lineSpaceBox.left} - b.right) * 100 >= space;
+        const bool dash = length * 100 >= height * kEnDashPercent && ((before == 'D' && after == 'D') || spaced);
+        if (dash != (c.code == 0x2013)) {
+            c.code = dash ? 0x2013 : static_cast<uint16_t>('-');
+            c.choice = Choice::kBarLength;
+        }
+    }
+}
+
 struct CharRule {
     const char* name;
     bool (*decide)(std::vector<LineChar>& chars, size_t i, const LineContext& ctx);
@@ -1396,6 +1459,7 @@ const LineRule kLineRules[] = {
     {"characters in context", charactersInContext},
     {"cross, angle and hyphen", crossAngleAndHyphen},
     {"rings and strokes", ringsAndStrokes},
+    {"en dash by length", enDashByLength},
 };
 
 }  // namespace

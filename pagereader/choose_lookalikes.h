@@ -81,6 +81,10 @@ struct LineMetrics {
     Box box;        // the line's ink
     int32_t pitch;  // estimated character pitch
     bool vertical;  // the line is a column of vertical text
+    // Horizontal text: where most lines of the line's block begin (the
+    // text's left edge), or kNoBlockEdge when not known.
+    int32_t blockLeft = kNoBlockEdge;
+    static constexpr int32_t kNoBlockEdge = INT32_MIN;
 };
 
 // Sets `code`, `choice` and `rule` of every character of the line, starting

@@ -199,20 +199,37 @@ DustVerdict tooSmallForAMark(const MarkPlace& m) {
 }
 
 // A list's bullet opens its line, often a wide gap before the text: a
-// compact dot at mid-height before the first character, at least
-// kBulletSidePercent of the pitch across (the middle dot is about 15 %, the
-// bullet of the allowed faces 20 to 27 %), at least kDotSidePercent and at
-// most kBulletReachPercent of the pitch before it, is a mark (tighter, a
-// blot beside the character).
+// compact dot at mid-height before the first character (a small bullet
+// stands at the middle of the x-height, as low as kBulletLowCentrePercent
+// down the body) is a mark when at least kBulletSidePercent of the pitch
+// across (the middle dot is about 15 %, most bullets of the allowed faces 20
+// to 27 %) and at least kDotSidePercent and at most kBulletReachPercent of
+// the pitch before it; a smaller one (VL Gothic's and Ume Gothic's bullets
+// are of a middle dot's size, at least kSmallBulletSidePercent) when its gap
+// is wider than a middle dot's centred in a cell, at least
+// kSmallBulletGapPercent. Tighter, a blot beside the character.
 constexpr int64_t kBulletSidePercent = 20;
+constexpr int64_t kSmallBulletSidePercent = 12;
+constexpr int64_t kSmallBulletGapPercent = 60;
 constexpr int64_t kBulletReachPercent = 250;
 constexpr int64_t kBulletCompactPercent = 130;
+constexpr int64_t kBulletLowCentrePercent = 70;
 
 DustVerdict bulletOpeningTheLine(const MarkPlace& m) {
-    if (m.hasBefore || !m.hasAfter || isLow(m) || isHigh(m)) return DustVerdict::kUndecided;
+    if (m.hasBefore || !m.hasAfter || isHigh(m)) return DustVerdict::kUndecided;
+    const int64_t h = std::max(m.bodyBottom - m.bodyTop, 1);
+    // In a column only the large bullet at mid-height, as a column has no
+    // small bullet to read.
+    if ((m.vertical && isLow(m)) || (centre2(m.box) - 2 * int64_t{m.bodyTop}) * 100 >= 2 * h * kBulletLowCentrePercent) {
+        return DustVerdict::kUndecided;
+    }
     const int64_t shorter = std::min(m.box.width(), m.box.height());
-    if (extent(m.box) * 100 < m.pitch * kBulletSidePercent || extent(m.box) * 100 > shorter * kBulletCompactPercent ||
-        gapAfter(m) * 100 < m.pitch * kDotSidePercent || gapAfter(m) * 100 > m.pitch * kBulletReachPercent) {
+    const int64_t side = extent(m.box) * 100;
+    const int64_t gap = gapAfter(m) * 100;
+    const int64_t minGap = side < m.pitch * kBulletSidePercent ? kSmallBulletGapPercent : kDotSidePercent;
+    const int64_t smallest = m.vertical ? kBulletSidePercent : kSmallBulletSidePercent;
+    if (side < m.pitch * smallest || side > shorter * kBulletCompactPercent ||
+        gap < m.pitch * minGap || gap > m.pitch * kBulletReachPercent) {
         return DustVerdict::kUndecided;
     }
     return DustVerdict::kMark;

@@ -2,6 +2,7 @@
 #include "lines.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "find_blocks.h"
 
@@ -37,6 +38,21 @@ PageLines findPageLines(const PagePieces& pieces, int32_t height, bool vertical)
         out.blockOfLine.resize(out.lines.size(), out.blockOfLine.empty() ? 0 : out.blockOfLine.back() + 1);
     }
     return out;
+}
+
+std::vector<int32_t> blockLeftEdges(const PageLines& lines, bool vertical) {
+    int32_t blocks = 0;
+    for (const int32_t b : lines.blockOfLine) blocks = std::max(blocks, b + 1);
+    std::vector<std::vector<int32_t>> lefts(static_cast<size_t>(blocks));
+    for (size_t l = 0; l < lines.lines.size(); ++l) {
+        lefts[static_cast<size_t>(lines.blockOfLine[l])].push_back(lines.lines[l].box.left);
+    }
+    std::vector<int32_t> edges(static_cast<size_t>(blocks), INT32_MIN);
+    if (vertical) return edges;
+    for (size_t b = 0; b < lefts.size(); ++b) {
+        if (!lefts[b].empty()) edges[b] = medianOf(std::move(lefts[b]));
+    }
+    return edges;
 }
 
 }  // namespace nokari::page

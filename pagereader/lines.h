@@ -22,6 +22,11 @@ struct PageLines {
 // `height` is the oriented ink's.
 PageLines findPageLines(const PagePieces& pieces, int32_t height, bool vertical);
 
+// For each block of horizontal lines, where most of its lines begin: the
+// median left edge (a speck in the margin moves one line's, not the
+// median). INT32_MIN for every block of vertical text.
+std::vector<int32_t> blockLeftEdges(const PageLines& lines, bool vertical);
+
 }  // namespace nokari::page
 
 #endif

@@ -96,6 +96,7 @@ int32_t readInkPageWhile(InkImage ink, const ReadOptions& options, CharRecognise
     // from line to line, so it is the language model's context for the next.
     std::u32string before;
     int32_t beforeBlock = -1;
+    const std::vector<int32_t> blockLefts = blockLeftEdges(lines, vertical);
     for (size_t l = 0; l < lines.lines.size(); ++l) {
         const TextLine& line = lines.lines[l];
         LineCells cut;
@@ -104,7 +105,8 @@ int32_t readInkPageWhile(InkImage ink, const ReadOptions& options, CharRecognise
         if (!cells) continue;
         std::vector<LineChar> chars;
         if (lines.blockOfLine[l] != beforeBlock) before.clear();
-        const bool chosen = chooseLine(cut, pageInk, vertical, reader, options.context, before, &chars);
+        const bool chosen = chooseLine(cut, pageInk, vertical, reader, options.context, before, &chars,
+                                       blockLefts[static_cast<size_t>(lines.blockOfLine[l])]);
         if (reader.status() != kPageOk) return reader.status();
         if (!chosen) continue;
         chars = withWordSpaces(chars, LineMetrics{cut.box, cut.pitch, vertical});

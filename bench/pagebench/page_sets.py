@@ -2,6 +2,8 @@
 sizes, horizontally and vertically, the same pages degraded as scans, and
 the typeset PDF pages; each written as a PNG with its truth."""
 import os
+import random
+import re
 import zlib
 
 import degrade
@@ -96,3 +98,35 @@ def make_pdf_pages(folder, per_document):
             pages.append(Page(f"{name}-p{number}", "pdf:" + name, False, faces, None, png,
                               pdf_pages.page_text(path, number)))
     return pages
+
+
+DOCUMENT_SET = "document"
+DOCUMENT_ITEMS = 8  # list items of a page
+ITEM_CHARS = (10, 60)  # the sentences that serve as list items
+
+
+def document_pages(sentences, per_setting, sizes=SIZES, faces=tuple(typeset.FACES)):
+    """The document pages to draw, horizontal only, (name, face, size,
+    paragraphs, items, Latin words): per face and size `per_setting` of
+    them, texts of their own, two paragraphs and DOCUMENT_ITEMS items each."""
+    drawable = typeset.covered(typeset.FACES[f] for f in faces) | {" "}
+    sentences = [s for s in sentences if all(c in drawable for c in s)]
+    words = sorted({w for s in sentences for w in re.findall(r"[A-Za-z]{3,12}", s)})
+    settings = [(face, size, k) for face in faces for size in sizes for k in range(per_setting)]
+    texts = typeset.page_texts(sentences, len(settings), TEXT_SEED + 4, False)
+    pool = [s for s in sentences if ITEM_CHARS[0] <= len(s) <= ITEM_CHARS[1]]
+    random.Random(TEXT_SEED + 5).shuffle(pool)
+    pages = []
+    for n, ((face, size, k), paragraphs) in enumerate(zip(settings, texts)):
+        items = pool[n * DOCUMENT_ITEMS:(n + 1) * DOCUMENT_ITEMS]
+        pages.append((f"d-{face.replace(' ', '')}-{size}-{k}", face, size, paragraphs[:2], items, words))
+    return pages
+
+
+def make_document_page(job):
+    (name, face, size, paragraphs, items, words), folder = job
+    image, truth = typeset.set_document_page(paragraphs, items, words, face, size, _seed(name))
+    dpi = round(size * 72 / 10.5)
+    path = os.path.join(folder, name + ".png")
+    image.save(path, dpi=(dpi, dpi))
+    return [Page(name, DOCUMENT_SET, False, face, size, path, truth)]

@@ -6,7 +6,7 @@ import statistics
 from readers import TOOLS
 
 SCAN_KINDS_ORDER = ["clean", "1-bit", "blur", "dust", "salt-pepper", "skew", "uneven", "scan", "inverted", "quarter-turn",
-                    "half-turn", "skew-8", "skew-15", "dark-band", "mixed-direction"]
+                    "half-turn", "skew-8", "skew-15", "dark-band", "mixed-direction", "document"]
 
 
 def cer(rows, key="errors"):

@@ -66,6 +66,9 @@ def main():
         pages = [p for made in pool.map(page_sets.make_text_page, [(t, folder) for t in texts]) for p in made]
         mixed = page_sets.mixed_pages(sentences, per_setting)
         pages += [p for made in pool.map(page_sets.make_mixed_page, [(m, folder) for m in mixed]) for p in made]
+        documents = page_sets.document_pages(sentences, 1 if args.quick else 2)
+        pages += [p for made in pool.map(page_sets.make_document_page, [(d, folder) for d in documents])
+                  for p in made]
     if args.part == "test":
         pages += page_sets.make_pdf_pages(folder, per_pdf)
     for page in pages:

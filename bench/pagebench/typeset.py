@@ -201,3 +201,92 @@ def set_mixed_page(vertical_paragraphs, horizontal_paragraphs, face, size, layou
                 draw.text((x, y + i * line_pitch), line, font=font, fill=0, anchor="la")
         truth += lines
     return image, "\n".join(truth)
+
+
+# Document pages: paragraphs and bulleted lists as typeset documentation
+# has them. An item opens with a bullet • at the list's indent, its text
+# a gap after it; a second line either hangs under the text or returns to
+# the bullet's indent. Some items carry an en dash between numbers or
+# words, some a Latin word in ASCII straight quotes.
+BULLET = "\u2022"
+EN_DASH = "\u2013"
+LIST_INDENTS = [0.0, 1.0, 2.0]  # the bullet's indent, ems
+BULLET_GAPS = [0.5, 1.0]  # bullet to the item's text, ems
+LARGE_BULLET = 1.4  # a large bullet's size, ems, on some pages
+QUOTES = ['"', "'"]
+
+
+def _item_mark(rng, words):
+    """What an item may carry: an en dash between numbers or words, or a
+    Latin word in straight quotes, or nothing."""
+    kind = rng.randrange(4)
+    if kind == 0:
+        a = rng.randint(1, 30)
+        return f"{a}{EN_DASH}{a + rng.randint(1, 20)}"
+    if kind == 1 and len(words) >= 2:
+        return f"{rng.choice(words)} {EN_DASH} {rng.choice(words)}"
+    if kind == 2 and words:
+        q = rng.choice(QUOTES)
+        return f"{q}{rng.choice(words)}{q}"
+    return ""
+
+
+def _ink_middle(font, char):
+    """The middle of a character's ink, pixels below its baseline."""
+    size = 4 * font.size
+    image = Image.new("L", (size, size), 0)
+    ImageDraw.Draw(image).text((font.size, 2 * font.size), char, font=font, fill=255, anchor="ls")
+    _, top, _, bottom = image.getbbox()
+    return (top + bottom) / 2 - 2 * font.size
+
+
+def set_document_page(paragraphs, items, words, face, size, seed):
+    """A document page (8-bit grey) and its truth: paragraphs and lists in
+    turn, each list of three to five items of one or two lines. The truth
+    has a bullet opening each item's first line."""
+    rng = random.Random(seed)
+    font = ImageFont.truetype(FACES[face], size, layout_engine=ImageFont.Layout.RAQM)
+    large = rng.random() < 0.5
+    bullet_font = ImageFont.truetype(FACES[face], round(LARGE_BULLET * size), layout_engine=ImageFont.Layout.RAQM) \
+        if large else font
+    limit = LINE_EMS * size
+    placed = []  # (x, text, bullet?)
+    items = list(items)
+    for paragraph in paragraphs:
+        placed += [(0, line, False) for line in break_lines(paragraph, lambda t: font.getlength(t) <= limit)]
+        indent = round(rng.choice(LIST_INDENTS) * size)
+        text_x = indent + round(font.getlength(BULLET)) + round(rng.choice(BULLET_GAPS) * size)
+        hanging = rng.random() < 0.5
+        for _ in range(rng.randint(3, 5)):
+            if not items:
+                break
+            mark = _item_mark(rng, words)
+            text = items.pop(0)
+            if mark:  # before the text or inside it
+                at = 0 if rng.random() < 0.5 else len(text) // 2
+                text = text[:at] + mark + " " * (at == 0) + text[at:]
+            second_x = text_x if hanging else indent
+            lines = break_lines(text, lambda t: font.getlength(t) <= limit - text_x)[:rng.randint(1, 2)]
+            placed.append((text_x, lines[0], True, indent))
+            if len(lines) > 1:
+                rest = break_lines(text[text.index(lines[0]) + len(lines[0]):].strip(),
+                                   lambda t: font.getlength(t) <= limit - second_x)
+                if rest:
+                    placed.append((second_x, rest[0], False))
+    margin, pitch = round(MARGIN * size), round(LINE_PITCH * size)
+    width, height = 2 * margin + limit + size, 2 * margin + pitch * (len(placed) - 1) + size
+    image = Image.new("L", (width, height), 255)
+    draw = ImageDraw.Draw(image)
+    truth = []
+    for i, (x, line, bullet, *at) in enumerate(placed):
+        y = margin + i * pitch
+        if bullet:
+            # On the text's baseline, where the face puts it; a large one
+            # centred where the face's own bullet is.
+            baseline = y + font.getmetrics()[0]
+            if large:
+                baseline += round(_ink_middle(font, BULLET) - _ink_middle(bullet_font, BULLET))
+            draw.text((margin + at[0], baseline), BULLET, font=bullet_font, fill=0, anchor="ls")
+        draw.text((margin + x, y), line, font=font, fill=0, anchor="la")
+        truth.append((BULLET if bullet else "") + line)
+    return image, "\n".join(truth)

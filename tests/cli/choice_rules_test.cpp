@@ -21,6 +21,7 @@ struct Cell {
     int16_t gap = 10;
     int32_t pieces = 0;
     bool ring = false;  // its ink encloses paper
+    bool unread = false;  // a dot too small for the engine (code 0)
 };
 
 // A full-size cell at column k, 40 pixels apart.
@@ -47,6 +48,12 @@ TEST(ChoiceRules, EachRuleDecidesItsRows) {
          1, u'．', true},
         // A dot 10 across (a third of the kanji's 30) first in the line.
         {"bullet opening a line", {Cell{u'・', Box{4, 15, 14, 25}}, at(1, u'項'), at(2, u'目')}, 0, u'•'},
+        // A bullet of a middle dot's size (5 across, a sixth of the kanji),
+        // 35 before the text; binarised square, or too small to be read.
+        {"bullet opening a line", {Cell{u'・', Box{4, 18, 9, 23}}, at(1, u'項'), at(2, u'目')}, 0, u'•'},
+        {"bullet opening a line", {Cell{u'■', Box{4, 18, 9, 23}}, at(1, u'項'), at(2, u'目')}, 0, u'•'},
+        {"bullet opening a line", {Cell{0, Box{4, 18, 9, 23}, 0, 10, 0, false, true}, at(1, u'項'), at(2, u'目')}, 0,
+         u'•'},
         // A ring of 7 pixels low after its kana, read as the comma.
         {"low ring is a full stop", {at(0, u'す'), Cell{u'、', Box{44, 28, 51, 35}, 0, 10, 0, true}, at(2, u'次')}, 1,
          u'。'},
@@ -81,6 +88,10 @@ TEST(ChoiceRules, EachRuleDecidesItsRows) {
         {"characters in context", {at(0, u'ト'), at(1, u'口'), at(2, u'ン')}, 1, u'ロ'},
         {"cross, angle and hyphen", {at(0, u'１'), at(1, u'十'), at(2, u'１')}, 1, u'＋'},
         {"rings and strokes", {at(0, u'２'), at(1, u'Ｏ')}, 1, u'０'},
+        // 19–25: a bar 16 long, over half the kanji's 30; too thin for the
+        // engine or read as a hyphen.
+        {"en dash by length", {at(0, u'１'), Cell{u'－', Box{48, 19, 64, 21}}, at(2, u'２')}, 1, u'–'},
+        {"en dash by length", {at(0, u'Ｍ'), Cell{0, Box{48, 20, 64, 21}}, at(2, u'Ｙ')}, 1, u'–'},
         // Columns (line space: along the column left to right, across it top
         // to bottom). A face without vertical forms sets small kana where
         // horizontal text does, not in the upper right: their size tells.
@@ -135,6 +146,7 @@ TEST(ChoiceRules, EachRuleDecidesItsRows) {
                     c.guess.count = 2;
                 }
             }
+            if (cell.unread) c.code = 0;
             chars.push_back(c);
         }
         chooseLookalikes(chars, LineMetrics{Box{0, 0, right, 40}, 40, row.vertical});
@@ -142,6 +154,46 @@ TEST(ChoiceRules, EachRuleDecidesItsRows) {
         EXPECT_EQ(c.code, row.expected) << row.rule;
         EXPECT_STREQ(c.rule, row.rule) << row.rule;
         EXPECT_NE(std::find(named.begin(), named.end(), row.rule), named.end()) << row.rule;
+    }
+}
+
+// What the bullet and en dash rules leave alone: a small dot with no more
+// than a cell's gap after it (・ opening a Japanese list, set in its cell),
+// a hyphen a third of the kanji long or tight in a word, and a dot too small for the engine
+// anywhere but first (dropped).
+TEST(ChoiceRules, SmallDotsAndShortBarsStayWhatTheyAre) {
+    struct Case {
+        std::vector<Cell> line;
+        size_t index;
+        char16_t expected;
+        size_t count;
+    };
+    const Case cases[] = {
+        {{Cell{u'・', Box{20, 18, 25, 23}}, at(1, u'項'), at(2, u'目')}, 0, u'・', 3},
+        {{at(0, u'ａ'), Cell{u'－', Box{46, 19, 56, 21}}, at(2, u'ｂ')}, 1, u'－', 3},
+        // As long as an en dash, but tight between letters: fixed-width
+        // IPA Gothic's hyphen (foo-bar).
+        {{at(0, u'ｏ'), Cell{u'－', Box{37, 19, 54, 21}}, at(2, u'ｂ')}, 1, u'－', 3},
+        {{at(0, u'項'), Cell{0, Box{44, 18, 49, 23}, 0, 10, 0, false, true}, at(2, u'目')}, 1, u'目', 2},
+    };
+    for (const Case& k : cases) {
+        std::vector<LineChar> chars;
+        int32_t right = 0;
+        for (const Cell& cell : k.line) {
+            LineChar c;
+            c.lineSpaceBox = cell.box;
+            right = std::max(right, cell.box.right);
+            if (cell.engine != 0) {
+                c.guess.codes[0] = cell.engine;
+                c.guess.scores[0] = 30;
+                c.guess.count = 1;
+            }
+            if (cell.unread) c.code = 0;
+            chars.push_back(c);
+        }
+        chooseLookalikes(chars, LineMetrics{Box{0, 0, right, 40}, 40, false});
+        ASSERT_EQ(chars.size(), k.count);
+        EXPECT_EQ(chars[k.index].code, k.expected);
     }
 }
 

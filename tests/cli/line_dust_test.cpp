@@ -80,11 +80,19 @@ TEST(DustRules, EachRuleDecidesItsRows) {
         // A quotation mark opening the line, and a bullet in its own cell.
         {"before the line's first character", Box{34, 6, 38, 14}, kNone, kLetter, mark},
         {"before the line's first character", Box{14, 17, 21, 24}, kNone, at(1), mark},
-        {"before the line's first character", Box{2, 18, 8, 24}, kNone, at(1), dust},
+        {"before the line's first character", Box{2, 19, 6, 23}, kNone, at(1), dust},
         // A list's bullet, larger than a middle dot, two cells before the
         // text; four cells before it, a speck in the margin.
         {"a bullet opening the line", Box{4, 16, 13, 25}, kNone, at(2), mark},
         {"before the line's first character", Box{4, 16, 13, 25}, kNone, at(4), dust},
+        // A bullet of a middle dot's size (6 across) three quarters of a
+        // cell before the text, and one at the middle of the x-height, 65 %
+        // down the body; with no more than a cell's gap, a middle dot's.
+        {"a bullet opening the line", Box{4, 18, 10, 24}, kNone, Box{40, 5, 72, 35}, mark},
+        {"a bullet opening the line", Box{4, 21, 10, 28}, kNone, Box{40, 5, 72, 35}, mark},
+        {"before the line's first character", Box{16, 18, 22, 24}, kNone, at(1), mark},
+        // A column has no small bullet: there the same dot is a speck.
+        {"before the line's first character", Box{4, 18, 10, 24}, kNone, Box{44, 5, 76, 35}, dust, false, false, true},
         // The next character 18 after the one before: no cell between.
         {"no room for a cell", Box{37, 28, 43, 34}, at(0), Box{54, 5, 86, 35}, dust},
         // Between letters a full stop stands tight ("e.g."); so it does

@@ -1341,6 +1341,37 @@ TEST(ReadPage, ABulletOpeningALineIsABullet) {
     EXPECT_EQ(pageText(readAt128(page.image, truth)), "•項目を選びます\n•設定・変更を行う\n・日本の首都\n");
 }
 
+// VL Gothic's bullet is of a middle dot's size, too small for the engine at
+// this size (no answers); its en dash reads as a hyphen. A blot of the
+// bullet's size in the margin before a paragraph's line is a speck.
+TEST(ReadPage, SmallBulletsEnDashesAndAMarginSpeck) {
+    const char kVlGothic[] = "/usr/share/fonts/truetype/vlgothic/VL-Gothic-Regular.ttf";
+    if (!exists(kVlGothic)) GTEST_SKIP() << "VL Gothic not installed";
+    RenderOptions o;
+    o.fontPath = kVlGothic;
+    o.pixelSize = 32;
+    o.margin = 64;
+    RenderedPage page;
+    std::string error;
+    ASSERT_TRUE(renderText({U"本文の行です", U"•　項目を選ぶ", U"•　19–25の値", U"本文の行です"}, o, &page, &error)) << error;
+    const RenderedChar first = page.chars.front();
+    const int32_t middle = (first.ink.top + first.ink.bottom) / 2;
+    for (int32_t y = middle - 3; y < middle + 3; ++y) {
+        for (int32_t x = first.ink.left - 40; x < first.ink.left - 34; ++x) {
+            page.image.pixels[static_cast<size_t>(y) * page.image.width + x] = 0;
+        }
+    }
+    AdjustedTruth truth(page, 128, [](const PackedGlyph&, CharGuess* g) {
+        if (g->codes[0] == 0x2022 || g->codes[0] == '?') {  // the bullet, and the blot that is no glyph
+            g->count = 1;
+            g->codes[0] = 0x0020;
+            g->scores[0] = 254;
+        }
+        if (g->codes[0] == 0x2013) g->codes[0] = 0xFF0D;
+    });
+    EXPECT_EQ(pageText(readAt128(page.image, truth)), "本文の行です\n•項目を選ぶ\n•19–25の値\n本文の行です\n");
+}
+
 // At 20 px 。 and 、 are of one size; the ring of the full stop encloses
 // paper, the comma's stroke does not.
 TEST(ReadPage, ALowRingIsAFullStopAndACommaStays) {
