@@ -8,6 +8,7 @@
 
 #include "binarise.h"
 #include "denoise.h"
+#include "ink_art.h"
 #include "page_reader.h"
 #include "text.h"
 #include "text_render.h"
@@ -17,6 +18,8 @@
 namespace nokari::page {
 namespace {
 
+using testing::inkFromArt;
+
 using testing::TruthRecogniser;
 
 const char kGothic[] = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
@@ -24,16 +27,6 @@ const char kGothic[] = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
 bool exists(const char* path) {
     struct stat info;
     return stat(path, &info) == 0;
-}
-
-InkImage inkFromArt(const std::vector<std::string>& art) {
-    InkImage ink;
-    ink.height = static_cast<int32_t>(art.size());
-    ink.width = static_cast<int32_t>(art[0].size());
-    for (const std::string& row : art) {
-        for (char c : row) ink.pixels.push_back(c == '#' ? 1 : 0);
-    }
-    return ink;
 }
 
 GreyImage greyOf(const InkImage& ink) {

@@ -1297,7 +1297,7 @@ TEST(ReadPage, AColumnWithoutVerticalFormsIsReadByItsGeometry) {
 // ASCII one: IPA Mincho's full-width hyphen is as long as the long vowel
 // mark).
 TEST(ReadPage, LatinMarksSetUprightInAColumnAreKeptByTheirPlace) {
-    if (!exists(kGothic)) GTEST_SKIP() << "IPA Gothic not installed";
+    if (!exists(kMincho)) GTEST_SKIP() << "IPA Mincho not installed";
     RenderOptions o;
     o.fontPath = kMincho;
     o.vertical = true;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "binarise.h"
+#include "ink_art.h"
 #include "lines.h"
 #include "page_status.h"
 #include "pieces.h"
@@ -17,6 +18,8 @@
 
 namespace nokari::page {
 namespace {
+
+using testing::inkFromArt;
 
 const char kGothic[] = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
 const char kMincho[] = "/usr/share/fonts/opentype/ipafont-mincho/ipam.ttf";
@@ -64,17 +67,6 @@ TEST(StrokeWeight, EachKeepWeightRuleDecidesItsRows) {
     const std::vector<const char*> names = keepWeightRuleNames();
     EXPECT_EQ(std::vector<std::string>(names.begin(), names.end()),
               (std::vector<std::string>{"few strokes", "strokes not thin", "characters whole"}));
-}
-
-// Ink from rows of '#'.
-InkImage inkFromArt(const std::vector<std::string>& art) {
-    InkImage ink;
-    ink.height = static_cast<int32_t>(art.size());
-    ink.width = static_cast<int32_t>(art[0].size());
-    for (const std::string& row : art) {
-        for (char c : row) ink.pixels.push_back(c == '#' ? 1 : 0);
-    }
-    return ink;
 }
 
 TEST(StrokeWeight, StrokesAreMeasuredAcrossThePagesRowsAndSpecksAreLeftOut) {
