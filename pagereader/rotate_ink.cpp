@@ -7,6 +7,26 @@
 
 namespace nokari::page {
 
+namespace {
+
+// The smallest box holding every point added: a box's four corners mapped
+// through the turn one way or the other.
+struct Extent {
+    double x0 = 1e18;
+    double y0 = 1e18;
+    double x1 = -1e18;
+    double y1 = -1e18;
+
+    void add(double x, double y) {
+        x0 = std::min(x0, x);
+        x1 = std::max(x1, x);
+        y0 = std::min(y0, y);
+        y1 = std::max(y1, y);
+    }
+};
+
+}  // namespace
+
 Box RotatedInk::toPage(const Box& box) const {
     if (box.empty()) return box;
     // A turned pixel (u, v) shows the page at
@@ -14,25 +34,15 @@ Box RotatedInk::toPage(const Box& box) const {
     //   y = pageHeight / 2 + (u - width / 2) sin + (v - height / 2) cos.
     const double du[2] = {box.left + left - width / 2.0, box.right + left - width / 2.0};
     const double dv[2] = {box.top + top - height / 2.0, box.bottom + top - height / 2.0};
-    double x0 = 1e18;
-    double y0 = 1e18;
-    double x1 = -1e18;
-    double y1 = -1e18;
+    Extent e;
     for (const double u : du) {
-        for (const double v : dv) {
-            const double x = pageWidth / 2.0 + u * cosine - v * sine;
-            const double y = pageHeight / 2.0 + u * sine + v * cosine;
-            x0 = std::min(x0, x);
-            x1 = std::max(x1, x);
-            y0 = std::min(y0, y);
-            y1 = std::max(y1, y);
-        }
+        for (const double v : dv) e.add(pageWidth / 2.0 + u * cosine - v * sine, pageHeight / 2.0 + u * sine + v * cosine);
     }
     auto clip = [](double value, int32_t limit) {
         return static_cast<int32_t>(std::clamp(value, 0.0, static_cast<double>(limit)));
     };
-    return Box{clip(std::floor(x0), pageWidth), clip(std::floor(y0), pageHeight), clip(std::ceil(x1), pageWidth),
-               clip(std::ceil(y1), pageHeight)};
+    return Box{clip(std::floor(e.x0), pageWidth), clip(std::floor(e.y0), pageHeight), clip(std::ceil(e.x1), pageWidth),
+               clip(std::ceil(e.y1), pageHeight)};
 }
 
 Box RotatedInk::fromPage(const Box& box) const {
@@ -40,22 +50,12 @@ Box RotatedInk::fromPage(const Box& box) const {
     // The inverse of toPage's mapping.
     const double dx[2] = {box.left - pageWidth / 2.0, box.right - pageWidth / 2.0};
     const double dy[2] = {box.top - pageHeight / 2.0, box.bottom - pageHeight / 2.0};
-    double u0 = 1e18;
-    double v0 = 1e18;
-    double u1 = -1e18;
-    double v1 = -1e18;
+    Extent e;
     for (const double x : dx) {
-        for (const double y : dy) {
-            const double u = width / 2.0 + x * cosine + y * sine;
-            const double v = height / 2.0 - x * sine + y * cosine;
-            u0 = std::min(u0, u);
-            u1 = std::max(u1, u);
-            v0 = std::min(v0, v);
-            v1 = std::max(v1, v);
-        }
+        for (const double y : dy) e.add(width / 2.0 + x * cosine + y * sine, height / 2.0 - x * sine + y * cosine);
     }
-    return Box{static_cast<int32_t>(std::floor(u0)), static_cast<int32_t>(std::floor(v0)),
-               static_cast<int32_t>(std::ceil(u1)), static_cast<int32_t>(std::ceil(v1))};
+    return Box{static_cast<int32_t>(std::floor(e.x0)), static_cast<int32_t>(std::floor(e.y0)),
+               static_cast<int32_t>(std::ceil(e.x1)), static_cast<int32_t>(std::ceil(e.y1))};
 }
 
 RotatedInk turnOfPage(int32_t width, int32_t height, double slope) {
