@@ -6,6 +6,7 @@
 #include "cell_geometry.h"
 #include "choose_in_context.h"
 #include "latin_splits.h"
+#include "line_dust.h"
 
 namespace nokari::page {
 namespace {
@@ -101,17 +102,6 @@ void offerJoinedCells(std::vector<LineChar>& chars, const std::vector<const Cell
     }
 }
 
-// A dot that may open a line as a bullet: compact, at least
-// kOpeningDotPercent of the pitch across.
-constexpr int64_t kOpeningDotPercent = 12;
-constexpr int64_t kOpeningDotCompactPercent = 130;
-
-bool isOpeningDot(const Box& b, int32_t pitch) {
-    const int64_t longer = std::max(b.width(), b.height());
-    const int64_t shorter = std::min(b.width(), b.height());
-    return longer * 100 >= int64_t{pitch} * kOpeningDotPercent && longer * 100 <= shorter * kOpeningDotCompactPercent;
-}
-
 }  // namespace
 
 bool chooseLine(const LineCells& cut, const InkImage& ink, bool vertical, CellReader& reader,
@@ -140,7 +130,7 @@ bool chooseLine(const LineCells& cut, const InkImage& ink, bool vertical, CellRe
             // Nor a small dot opening the line but as a list's bullet (at
             // 24 px VL Gothic's is 4 x 4 pixels): code 0 until the bullet
             // rule claims it, dropped otherwise.
-            if (chars.empty() && !vertical && isOpeningDot(cell.box, cut.pitch)) {
+            if (chars.empty() && !vertical && isBulletShapedDot(cell.box, cut.pitch)) {
                 c.code = 0;
             } else if (!isHairlineBar(cell.box, cut.pitch, vertical)) {
                 continue;

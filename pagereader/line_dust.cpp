@@ -215,6 +215,10 @@ constexpr int64_t kBulletReachPercent = 250;
 constexpr int64_t kBulletCompactPercent = 130;
 constexpr int64_t kBulletLowCentrePercent = 70;
 
+bool isCompactDot(const Box& b) {
+    return extent(b) * 100 <= int64_t{std::min(b.width(), b.height())} * kBulletCompactPercent;
+}
+
 DustVerdict bulletOpeningTheLine(const MarkPlace& m) {
     if (m.hasBefore || !m.hasAfter || isHigh(m)) return DustVerdict::kUndecided;
     const int64_t h = std::max(m.bodyBottom - m.bodyTop, 1);
@@ -223,12 +227,11 @@ DustVerdict bulletOpeningTheLine(const MarkPlace& m) {
     if ((m.vertical && isLow(m)) || (centre2(m.box) - 2 * int64_t{m.bodyTop}) * 100 >= 2 * h * kBulletLowCentrePercent) {
         return DustVerdict::kUndecided;
     }
-    const int64_t shorter = std::min(m.box.width(), m.box.height());
     const int64_t side = extent(m.box) * 100;
     const int64_t gap = gapAfter(m) * 100;
     const int64_t minGap = side < m.pitch * kBulletSidePercent ? kSmallBulletGapPercent : kDotSidePercent;
     const int64_t smallest = m.vertical ? kBulletSidePercent : kSmallBulletSidePercent;
-    if (side < m.pitch * smallest || side > shorter * kBulletCompactPercent ||
+    if (side < m.pitch * smallest || !isCompactDot(m.box) ||
         gap < m.pitch * minGap || gap > m.pitch * kBulletReachPercent) {
         return DustVerdict::kUndecided;
     }
@@ -460,6 +463,10 @@ bool isSpeckLine(const std::vector<Cell>& atoms, int64_t whole) {
     return whole > 0 && std::all_of(atoms.begin(), atoms.end(), [&](const Cell& a) {
                return extent(a.box) * 100 <= whole * kSpeckLinePercent;
            });
+}
+
+bool isBulletShapedDot(const Box& b, int64_t pitch) {
+    return extent(b) * 100 >= pitch * kSmallBulletSidePercent && isCompactDot(b);
 }
 
 std::vector<Cell> withoutDust(const std::vector<Cell>& atoms, int64_t pitch, bool vertical, bool bolder) {

@@ -71,6 +71,10 @@ std::vector<Cell> withoutSpecksOffTheBody(const std::vector<Cell>& atoms, int64_
 // larger.
 Box boxOfCharacters(const std::vector<Cell>& atoms, int64_t whole);
 
+// Whether `b` has the shape of a list's bullet in a horizontal line: a
+// compact dot at least the small bullet's side against the pitch.
+bool isBulletShapedDot(const Box& b, int64_t pitch);
+
 // The line's cells, cut and merged, without its dust: a cell is judged
 // when it is mark-sized.
 // `bolder`: a page drawn bolder from broken strokes (PagePieces::bolder).
